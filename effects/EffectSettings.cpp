@@ -1,0 +1,8 @@
+#include "effects/EffectSettings.h"
+
+EffectSettings& GlobalEffectSettings() {
+    static EffectSettings settings;
+    return settings;
+}
+
+std::atomic<bool> EffectFilterBusy{false};

@@ -1,0 +1,54 @@
+#pragma once
+// Working pictures of one image layer kept between renders: the picture and
+// mask scaled to the drawn size, and the tile plane laid from them. They
+// are rebuilt only when their inputs change, which is decided by comparing
+// the inputs themselves (an editor may replace the layer's pictures at any
+// time), so the drawing is the same as rebuilding them on every frame.
+// A copy of the cache starts empty: a conversion's copy of the layer builds
+// its own on its own thread.
+
+#include <QRect>
+#include <QSize>
+#include <cstdint>
+
+#include "layers/WorkBitmap.h"
+
+class ImageRenderCache {
+  public:
+    ImageRenderCache() = default;
+    ImageRenderCache(const ImageRenderCache&) {}
+    ImageRenderCache& operator=(const ImageRenderCache&) { return *this; }
+
+    // Makes Colour() and Mask() the picture and its mask `SmoothResize`d to
+    // `size` (unchanged at their own size).
+    void Scale(const WorkBitmap& picture, const WorkBitmap& mask, QSize size);
+    const WorkBitmap& Colour() const { return natural_ ? sourcePicture_ : colour_; }
+    const WorkBitmap& Mask() const { return natural_ ? sourceMask_ : mask_; }
+
+    // Makes TiledColour() and TiledMask() a blank side x side plane covered
+    // by `TileFill` of the scaled picture and mask with `gap` between tiles.
+    void Tile(int side, int gap);
+    const WorkBitmap& TiledColour() const { return tiledColour_; }
+    const WorkBitmap& TiledMask() const { return tiledMask_; }
+
+    // Per-frame copies for the blends that write into their colour picture,
+    // kept so that their memory is reused from frame to frame.
+    WorkBitmap scratchColour;
+    WorkBitmap scratchMask;
+
+  private:
+    WorkBitmap sourcePicture_, sourceMask_;  // the inputs of the scaled pair
+    bool natural_ = true;
+    QSize size_;
+    WorkBitmap colour_, mask_;
+    uint64_t generation_ = 0;  // changes whenever the scaled pair does
+
+    WorkBitmap tiledColour_, tiledMask_;
+    uint64_t tiledGeneration_ = 0;
+    int tiledSide_ = -1;
+    int tiledGap_ = 0;
+};
+
+// Copies the part `rect` of `from` (inside it) into `into`, reusing its
+// memory when it already has that size.
+void CopyRegion(const WorkBitmap& from, const QRect& rect, WorkBitmap& into);

@@ -1,0 +1,61 @@
+#pragma once
+// Pixel operations shared by the layer renderers and the effect filter. Each
+// works on WorkBitmaps with fixed integer arithmetic: the look of a
+// watermark depends on these exact results, so they must not be "improved".
+
+#include "layers/WorkBitmap.h"
+
+// Blend modes of picture layers, in the order the editor lists them.
+enum class BlendMode : int {
+    Normal = 0,
+    LinearDodge = 1,
+    LinearBurn = 2,
+    Multiply = 3,
+    Screen = 4,
+    Lighten = 5,
+    Darken = 6,
+    Exclusion = 7,
+    Difference = 8,
+};
+
+// Where a turned picture is placed.
+enum class Placement {
+    Centred,  // picture centred on the destination, turned about (x, y)
+    Corner,   // picture's top left corner at (x, y), turned about that corner
+};
+
+// Scales the source into the destination; the destination's size decides
+// the scale (15-bit bilinear weights; nearest neighbour for a source one
+// pixel wide). Equal sizes copy.
+void SmoothResize(const WorkBitmap& source, WorkBitmap& destination);
+
+// Covers the destination with copies of the source repeated every
+// (size + gap) pixels both ways; the gaps keep the destination's content.
+void TileFill(const WorkBitmap& source, WorkBitmap& destination, int gap);
+
+// Puts the colour picture onto the destination with its top left corner at
+// (left, top), through the mask and the opacity (0..255). Parts outside the
+// destination are clipped.
+void MaskedBlend(const WorkBitmap& colour, const WorkBitmap& mask, WorkBitmap& destination,
+                 int opacity, int left, int top);
+
+// As MaskedBlend, each covered colour pixel first combined with the
+// destination by the mode. The combined values are written into `colour`
+// (callers pass a per-frame copy).
+void ModeBlend(WorkBitmap& colour, const WorkBitmap& mask, WorkBitmap& destination, BlendMode mode,
+               int opacity, int left, int top);
+
+// Centres the picture on the destination, turns it by `angle` degrees
+// (positive: clockwise on the screen) about (cx, cy) and blends it through
+// the mask and the opacity.
+void RotatedMaskedBlend(const WorkBitmap& colour, const WorkBitmap& mask, WorkBitmap& destination,
+                        double angle, int opacity, int cx, int cy);
+
+// As RotatedMaskedBlend with a blend mode applied to each sampled colour and
+// a choice of placement.
+void RotatedModeBlend(const WorkBitmap& colour, const WorkBitmap& mask, WorkBitmap& destination,
+                      BlendMode mode, Placement placement, double angle, int opacity, int x, int y);
+
+// The blend mode's replacement of the picture channel c over the destination
+// channel d (both 0..255).
+int BlendChannel(BlendMode mode, int c, int d);

@@ -1,0 +1,56 @@
+#pragma once
+// Internal to the turned blends: how the pixels of a destination row are
+// mapped into the picture and sampled there.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+#include "layers/WorkBitmap.h"
+#include "layers/pixel/SamplingPath.h"
+
+namespace pixel_detail {
+
+// The picture as raw rows, so that the stores of the sampling loops (bytes,
+// which may alias anything) do not force the bitmaps' fields to be read
+// again per pixel.
+struct Picture {
+    const uint8_t* colour;
+    const uint8_t* mask;
+    ptrdiff_t colourStride, maskStride;
+    int width, height;  // the part both colour and mask cover
+
+    Picture(const WorkBitmap& c, const WorkBitmap& m)
+        : colour(c.Bits()),
+          mask(m.Bits()),
+          colourStride(c.Stride()),
+          maskStride(m.Stride()),
+          width(std::min(c.Width(), m.Width())),
+          height(std::min(c.Height(), m.Height())) {}
+};
+
+// The picture point a destination pixel samples:
+//   sx = (u cos t - v sin t - 1) / 2 + (cx - gx)
+//   sy = (u sin t + v cos t - 1) / 2 + (cy - gy)
+// with u = 2 (X - cx) + 1 and v = 2 (Y - cy) + 1: the pixel centres turned
+// about the centre (cx, cy), where (gx, gy) is the picture's top left corner
+// before turning. The offsets are whole numbers, added in one step; for a
+// picture turned about its own corner they are zero.
+struct Turn {
+    double cosT, sinT;
+    int64_t cx, cy;
+    double offsetX, offsetY;
+};
+
+// Samples the span [xFirst, xLast] of the destination row with the given
+// v sin t and v cos t into 3-byte colour and mask runs; pixels whose point
+// falls outside the picture get no coverage. The runs need one spare byte:
+// samples are stored as 4-byte words.
+using RowSampler = void (*)(const Picture& picture, const Turn& turn, double vSin, double vCos,
+                            int xFirst, int xLast, uint8_t* colourOut, uint8_t* maskOut);
+
+// The sampler of an available path for this picture; pictures too large for
+// the vector samplers' index arithmetic get the SSE2 one instead.
+RowSampler SamplerFor(SamplingPath path, const Picture& picture);
+
+}  // namespace pixel_detail

@@ -1,0 +1,66 @@
+#pragma once
+// The shape renderer's drawing primitives. They draw anti-aliased with
+// source-over blending, colours carrying their alpha, onto the frame seen as
+// a premultiplied 32-bit surface.
+
+#include <QImage>
+#include <QPainter>
+#include <QRgb>
+#include <functional>
+#include <optional>
+
+#include "layers/shape/ShapeGeometry.h"
+
+// The frame's pixels as a premultiplied 32-bit surface. An opaque RGB32
+// pixel is the same word in both formats and blending onto an opaque pixel
+// keeps it opaque, so drawing in place equals drawing on a copy that is
+// copied back, without copying a whole frame twice. Frames of other formats
+// are drawn through such a copy, written back when the surface goes.
+class FrameSurface {
+  public:
+    explicit FrameSurface(QImage& frame);
+    ~FrameSurface();
+    FrameSurface(const FrameSurface&) = delete;
+    FrameSurface& operator=(const FrameSurface&) = delete;
+
+    QImage& Image() { return surface_; }
+
+  private:
+    QImage& frame_;
+    QImage surface_;
+    bool copied_ = false;
+};
+
+// Runs `paint` so that Qt's raster engine blends on one thread. Qt hands
+// every batch of more than about a hundred spans to the global thread pool
+// and waits for it, unless the painting already runs on a pool thread; a
+// large shape makes dozens of such hand-offs a frame, costing more than the
+// blending they move. So the painting runs as one pool task while the
+// caller waits, or directly when it already is on a pool thread or the pool
+// has no thread free.
+void PaintInOnePoolTask(const std::function<void()>& paint);
+
+// The pen: the stroke outline of the polyline at `width` pixels (at least
+// one), filled with the non-zero rule; mitred joins with a mitre limit of 2
+// (bevelled beyond it); square caps when open, or closed back to the first
+// point. An open line may end in an arrow head, filled and edged with a
+// 1-pixel pen in the same colour.
+void DrawPen(QPainter& painter, const ShapePolyline& points, int width, QRgb colour, bool closed,
+             const std::optional<std::array<QPointF, 4>>& arrowHead = std::nullopt);
+
+// The polygon filled (non-zero rule) with `fill` and edged with a 1-pixel
+// pen in `edge`.
+void FillPolygon(QPainter& painter, const ShapePolyline& points, QRgb fill, QRgb edge);
+
+// Half-size of the editor's point handles and pen width of the drawing-mode
+// marker on a frame this wide: round(width / 320) + 7.
+int EditorAidSize(int frameWidth);
+
+// The marker framing the frame while the editor draws a new shape: a closed
+// rectangle through (0, 0) and (width - 2, height - 2), repeating 4 pen
+// widths of opaque red and 3 of opaque black.
+void DrawDrawingMarker(QPainter& painter, QSize frame);
+
+// A square handle of half-size k on every point: opaque red for the
+// selected index, opaque white for the others, edged in opaque black.
+void DrawHandles(QPainter& painter, const ShapePolyline& points, int k, int selected);

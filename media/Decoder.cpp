@@ -1,0 +1,690 @@
+#include "media/Decoder.h"
+
+#include <QFile>
+#include <QLocale>
+#include <QStringList>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/display.h>
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Stream information is read with the limits the FFmpeg command-line tools
+// use (5 MB; the analysis length is left to FFmpeg, which picks 5 s, or 7 s
+// for MPEG streams and 90 s for FLV), so that every fact read here is the one
+// ffprobe shows. The wall-clock deadline bounds the rest.
+constexpr int64_t kProbeSize = 5'000'000;
+
+// Decode errors in a row after which the rest of the stream is given up.
+constexpr int kMaxDecodeErrorsInRow = 100;
+
+// After a seek lands later than its target (a coarse index), the seek is
+// repeated this much earlier, doubling each time, before falling back to the
+// start of the file.
+constexpr int64_t kSeekBackStep = AV_TIME_BASE;
+constexpr int kSeekRetries = 4;
+
+QString AvErrorText(int error) {
+    char buf[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(error, buf, sizeof buf);
+    return QString::fromUtf8(buf);
+}
+
+// FFmpeg's own one-line codec description of a stream.
+QString CodecDescription(const AVStream* st) {
+    AVCodecContext* ctx = avcodec_alloc_context3(nullptr);
+    if (!ctx) return {};
+    QString text;
+    if (avcodec_parameters_to_context(ctx, st->codecpar) >= 0) {
+        // The same buffer size as FFmpeg's stream dump, so long descriptions
+        // are cut where ffprobe cuts them.
+        char buf[256] = {};
+        avcodec_string(buf, sizeof buf, ctx, 0);
+        text = QString::fromUtf8(buf);
+    }
+    avcodec_free_context(&ctx);
+    return text;
+}
+
+// Rates as FFmpeg's stream dump prints them ("25 fps", "29.97 fps", "1k tbn").
+QString RateText(double value, const char* unit) {
+    const uint64_t hundredths = static_cast<uint64_t>(std::lrint(value * 100));
+    if (!hundredths) return QString::asprintf("%1.4f %s", value, unit);
+    if (hundredths % 100) return QString::asprintf("%3.2f %s", value, unit);
+    if (hundredths % (100 * 1000)) return QString::asprintf("%1.0f %s", value, unit);
+    return QString::asprintf("%1.0fk %s", value / 1000, unit);
+}
+
+// One stream line of the information text, laid out as FFmpeg's stream dump
+// (without its metadata and disposition parts).
+QString StreamLine(const AVFormatContext* fmt, unsigned index) {
+    const AVStream* st = fmt->streams[index];
+    QString line = QStringLiteral("Stream #0:%1").arg(index);
+    if (fmt->iformat->flags & AVFMT_SHOW_IDS) line += QString::asprintf("[0x%x]", st->id);
+    if (const AVDictionaryEntry* lang = av_dict_get(st->metadata, "language", nullptr, 0))
+        line += QStringLiteral("(%1)").arg(QString::fromUtf8(lang->value));
+    line += QStringLiteral(": ") + CodecDescription(st);
+
+    const AVCodecParameters* par = st->codecpar;
+    if (st->sample_aspect_ratio.num &&
+        av_cmp_q(st->sample_aspect_ratio, par->sample_aspect_ratio)) {
+        AVRational dar;
+        av_reduce(&dar.num, &dar.den, par->width * int64_t{st->sample_aspect_ratio.num},
+                  par->height * int64_t{st->sample_aspect_ratio.den}, 1024 * 1024);
+        line += QString::asprintf(", SAR %d:%d DAR %d:%d", st->sample_aspect_ratio.num,
+                                  st->sample_aspect_ratio.den, dar.num, dar.den);
+    }
+    if (par->codec_type == AVMEDIA_TYPE_VIDEO) {
+        QStringList rates;
+        if (st->avg_frame_rate.num && st->avg_frame_rate.den)
+            rates << RateText(av_q2d(st->avg_frame_rate), "fps");
+        if (st->r_frame_rate.num && st->r_frame_rate.den)
+            rates << RateText(av_q2d(st->r_frame_rate), "tbr");
+        if (st->time_base.num && st->time_base.den)
+            rates << RateText(1 / av_q2d(st->time_base), "tbn");
+        if (!rates.isEmpty()) line += QStringLiteral(", ") + rates.join(QStringLiteral(", "));
+    }
+    return line;
+}
+
+bool IsYuv(AVPixelFormat format) {
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
+    return desc && !(desc->flags & AV_PIX_FMT_FLAG_RGB) && desc->nb_components >= 3;
+}
+
+bool HasAlpha(AVPixelFormat format) {
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
+    return desc && (desc->flags & AV_PIX_FMT_FLAG_ALPHA);
+}
+
+// The full-range ("J") YUV formats are the plain ones with full range;
+// swscale wants the plain format and the range given apart.
+AVPixelFormat WithoutFullRange(AVPixelFormat format, bool* fullRange) {
+    *fullRange = true;
+    switch (format) {
+        case AV_PIX_FMT_YUVJ420P:
+            return AV_PIX_FMT_YUV420P;
+        case AV_PIX_FMT_YUVJ411P:
+            return AV_PIX_FMT_YUV411P;
+        case AV_PIX_FMT_YUVJ422P:
+            return AV_PIX_FMT_YUV422P;
+        case AV_PIX_FMT_YUVJ440P:
+            return AV_PIX_FMT_YUV440P;
+        case AV_PIX_FMT_YUVJ444P:
+            return AV_PIX_FMT_YUV444P;
+        default:
+            *fullRange = false;
+            return format;
+    }
+}
+
+}  // namespace
+
+struct Decoder::State {
+    int threadCount = 0;
+    QString error;
+
+    AVFormatContext* fmt = nullptr;
+    AVCodecContext* codec = nullptr;
+    AVStream* video = nullptr;
+    AVPacket* packet = nullptr;
+    AVFrame* current = nullptr;  // the held frame (empty when none)
+    AVFrame* pending = nullptr;  // decoded past a seek target, returned next
+    AVFrame* scratch = nullptr;
+    int64_t currentTime = -1;
+    int64_t pendingTime = -1;
+    int64_t lastDecodedTime = -1;  // for frames without a timestamp
+    int64_t startTime = 0;         // microseconds; time 0 of the frame times
+    int64_t frameDuration = 0;     // microseconds, from the frame rate
+    bool draining = false;
+    bool atEnd = false;
+
+    // Armed while opening; the interrupt callback stops FFmpeg past it.
+    Clock::time_point deadline = Clock::time_point::max();
+
+    MediaFileFacts file;
+    MediaVideoFacts videoFacts;
+    MediaAudioFacts audio;
+    QString information;
+
+    // Colour conversion for CopyFrame, rebuilt when the picture's format changes.
+    mutable SwsContext* sws = nullptr;
+    mutable int swsWidth = 0, swsHeight = 0, swsFormat = -1, swsSpace = -1, swsRange = -1;
+
+    ~State() { Release(); }
+
+    static int Interrupt(void* opaque) {
+        return Clock::now() > static_cast<State*>(opaque)->deadline ? 1 : 0;
+    }
+
+    void Release() {
+        sws_freeContext(sws);
+        sws = nullptr;
+        swsFormat = -1;
+        av_frame_free(&current);
+        av_frame_free(&pending);
+        av_frame_free(&scratch);
+        av_packet_free(&packet);
+        avcodec_free_context(&codec);
+        avformat_close_input(&fmt);
+        video = nullptr;
+        currentTime = pendingTime = lastDecodedTime = -1;
+        draining = atEnd = false;
+        deadline = Clock::time_point::max();
+        file = {};
+        videoFacts = {};
+        audio = {};
+        information.clear();
+    }
+
+    bool Fail(const QString& text) {
+        const QString path = file.path;
+        Release();
+        error = path.isEmpty() ? text : path + QStringLiteral(": ") + text;
+        return false;
+    }
+
+    bool Open(const QString& path);
+    void ReadFacts();
+    int64_t TimeOf(const AVFrame* frame);
+    bool ReadFrame(AVFrame* out);
+    void ResetDecoding();
+    bool SeekDemuxer(int64_t microseconds);
+    bool SeekToStart();
+    // Back to the start with the first frame decoded into `pending`, so that
+    // it comes next; false when no frame can be decoded.
+    bool RestartWithFirstFrame();
+    // Decodes forward from where the demuxer stands, holding the last frame
+    // not after the target and keeping the one after it in `pending`. Unless
+    // `fromStart`, a first frame already past the target is refused.
+    enum class Landing { Held, TooLate, Nothing };
+    Landing DecodeUpTo(int64_t target, bool fromStart);
+};
+
+bool Decoder::State::Open(const QString& path) {
+    Release();
+    error.clear();
+    file.path = path;
+    const QByteArray local = QFile::encodeName(path);
+
+    // Only regular files: a folder named like a video, a device or a FIFO
+    // (whose open would block) is refused before FFmpeg sees it.
+    struct stat info;
+    if (path.isEmpty() || ::stat(local.constData(), &info) != 0)
+        return Fail(path.isEmpty() ? QStringLiteral("No file name") : AvErrorText(AVERROR(errno)));
+    if (!S_ISREG(info.st_mode)) return Fail(QStringLiteral("Not a regular file"));
+
+    fmt = avformat_alloc_context();
+    packet = av_packet_alloc();
+    current = av_frame_alloc();
+    pending = av_frame_alloc();
+    scratch = av_frame_alloc();
+    if (!fmt || !packet || !current || !pending || !scratch)
+        return Fail(AvErrorText(AVERROR(ENOMEM)));
+    fmt->interrupt_callback.callback = &State::Interrupt;
+    fmt->interrupt_callback.opaque = this;
+    fmt->probesize = kProbeSize;
+    deadline = Clock::now() + std::chrono::milliseconds(kOpenTimeoutMs);
+
+    // The "file:" prefix keeps a name with a colon from being taken for a
+    // protocol, and the white list keeps playlists and references inside the
+    // file from reaching anything but local files.
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    int r = avformat_open_input(&fmt, ("file:" + local).constData(), nullptr, &options);
+    av_dict_free(&options);
+    if (r < 0) {
+        fmt = nullptr;  // freed by avformat_open_input
+        return Fail(r == AVERROR_EXIT ? QStringLiteral("Opening took too long") : AvErrorText(r));
+    }
+    r = avformat_find_stream_info(fmt, nullptr);
+    if (r < 0)
+        return Fail(r == AVERROR_EXIT
+                        ? QStringLiteral("Reading the stream information took too long")
+                        : AvErrorText(r));
+    if (Clock::now() > deadline)
+        return Fail(QStringLiteral("Reading the stream information took too long"));
+
+    const AVCodec* decoder = nullptr;
+    r = av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
+    if (r == AVERROR_STREAM_NOT_FOUND) return Fail(QStringLiteral("No video stream"));
+    if (r < 0 || !decoder)
+        return Fail(QStringLiteral("No decoder for the video stream (%1)")
+                        .arg(QString::fromUtf8(avcodec_get_name(
+                            r >= 0 ? fmt->streams[r]->codecpar->codec_id : AV_CODEC_ID_NONE))));
+    video = fmt->streams[r];
+
+    codec = avcodec_alloc_context3(decoder);
+    if (!codec) return Fail(AvErrorText(AVERROR(ENOMEM)));
+    r = avcodec_parameters_to_context(codec, video->codecpar);
+    if (r < 0) return Fail(AvErrorText(r));
+    codec->pkt_timebase = video->time_base;
+    codec->thread_count = threadCount;
+    codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    r = avcodec_open2(codec, decoder, nullptr);
+    if (r < 0) return Fail(QStringLiteral("Cannot open the video decoder: ") + AvErrorText(r));
+
+    ReadFacts();
+
+    // Only the video stream's packets are wanted from here on.
+    for (unsigned i = 0; i < fmt->nb_streams; ++i)
+        if (fmt->streams[i] != video) fmt->streams[i]->discard = AVDISCARD_ALL;
+    deadline = Clock::time_point::max();
+    return true;
+}
+
+void Decoder::State::ReadFacts() {
+    file.duration = fmt->duration == AV_NOPTS_VALUE || fmt->duration < 0 ? -1 : fmt->duration;
+    file.size = fmt->pb ? avio_size(fmt->pb) : -1;
+    if (file.size < 0) {
+        struct stat info;
+        if (::stat(QFile::encodeName(file.path).constData(), &info) == 0) file.size = info.st_size;
+    }
+    file.bitRate = fmt->bit_rate > 0 ? fmt->bit_rate : 0;
+
+    const AVCodecParameters* par = video->codecpar;
+    videoFacts.streamIndex = video->index;
+    videoFacts.width = par->width;
+    videoFacts.height = par->height;
+    const AVRational rate = av_guess_frame_rate(fmt, video, nullptr);
+    videoFacts.frameRateNum = rate.num;
+    videoFacts.frameRateDen = rate.den;
+    const AVRational sar = av_guess_sample_aspect_ratio(fmt, video, nullptr);
+    videoFacts.sampleAspectNum = sar.num;
+    videoFacts.sampleAspectDen = sar.num ? sar.den : 1;
+    size_t matrixSize = 0;
+    const uint8_t* matrix = av_stream_get_side_data(video, AV_PKT_DATA_DISPLAYMATRIX, &matrixSize);
+    if (matrix && matrixSize >= 9 * sizeof(int32_t)) {
+        const double degrees = av_display_rotation_get(reinterpret_cast<const int32_t*>(matrix));
+        if (std::isfinite(degrees)) videoFacts.rotation = static_cast<int>(std::lround(degrees));
+    }
+    videoFacts.description = CodecDescription(video);
+    frameDuration = rate.num > 0 && rate.den > 0 ? av_rescale(AV_TIME_BASE, rate.den, rate.num) : 0;
+
+    const int audioIndex =
+        av_find_best_stream(fmt, AVMEDIA_TYPE_AUDIO, -1, video->index, nullptr, 0);
+    if (audioIndex >= 0) {
+        const AVStream* st = fmt->streams[audioIndex];
+        audio.streamIndex = audioIndex;
+        audio.bitRate = st->codecpar->bit_rate > 0 ? st->codecpar->bit_rate : 0;
+        audio.sampleRate = st->codecpar->sample_rate;
+        audio.channels = st->codecpar->ch_layout.nb_channels;
+        audio.description = CodecDescription(st);
+    }
+
+    // Frame times count from the video stream's start, so the first picture
+    // is at 0 even when an audio stream starts a little earlier (encoder
+    // delay); the container's start stands in when the stream has none.
+    if (video->start_time != AV_NOPTS_VALUE)
+        startTime = av_rescale_q(video->start_time, video->time_base, AV_TIME_BASE_Q);
+    else if (fmt->start_time != AV_NOPTS_VALUE)
+        startTime = fmt->start_time;
+    else
+        startTime = 0;
+
+    QStringList lines;
+    lines << QStringLiteral("File Name: ") + file.path
+          << QStringLiteral("File Size: ") + FileSizeText(file.size)
+          << QStringLiteral("Duration: ") + DurationText(file.duration)
+          << QStringLiteral("Bit Rate: ") + BitRateText(file.bitRate);
+    for (unsigned i = 0; i < fmt->nb_streams; ++i) lines << StreamLine(fmt, i);
+    information = lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+int64_t Decoder::State::TimeOf(const AVFrame* frame) {
+    int64_t t;
+    if (frame->best_effort_timestamp != AV_NOPTS_VALUE)
+        t = av_rescale_q(frame->best_effort_timestamp, video->time_base, AV_TIME_BASE_Q) -
+            startTime;
+    else
+        t = lastDecodedTime < 0 ? 0 : lastDecodedTime + frameDuration;
+    // A negative time means "no frame" to the callers; a frame stamped
+    // before the start counts as the start.
+    if (t < 0) t = 0;
+    lastDecodedTime = t;
+    return t;
+}
+
+// Decodes the next video picture into `out`; false at the end of the stream
+// (after draining the decoder), which also sets atEnd.
+bool Decoder::State::ReadFrame(AVFrame* out) {
+    int errorsInRow = 0;
+    for (;;) {
+        int r = avcodec_receive_frame(codec, out);
+        if (r == 0) return true;
+        if (r == AVERROR_EOF) break;
+        if (r != AVERROR(EAGAIN)) {
+            // A broken picture: skip it, as the command-line tools do.
+            if (++errorsInRow > kMaxDecodeErrorsInRow) break;
+            continue;
+        }
+        if (draining) break;  // nothing more will come
+        r = av_read_frame(fmt, packet);
+        if (r < 0) {
+            // End of file or a read error: flush the pictures still inside.
+            avcodec_send_packet(codec, nullptr);
+            draining = true;
+            continue;
+        }
+        if (packet->stream_index == video->index) {
+            if (avcodec_send_packet(codec, packet) < 0 && ++errorsInRow > kMaxDecodeErrorsInRow) {
+                av_packet_unref(packet);
+                break;
+            }
+        }
+        av_packet_unref(packet);
+    }
+    atEnd = true;
+    return false;
+}
+
+void Decoder::State::ResetDecoding() {
+    avcodec_flush_buffers(codec);
+    av_frame_unref(current);
+    av_frame_unref(pending);
+    currentTime = pendingTime = lastDecodedTime = -1;
+    draining = atEnd = false;
+}
+
+// Puts the demuxer on the key frame at or before the time.
+bool Decoder::State::SeekDemuxer(int64_t microseconds) {
+    const int64_t ts = av_rescale_q(startTime + microseconds, AV_TIME_BASE_Q, video->time_base);
+    if (avformat_seek_file(fmt, video->index, INT64_MIN, ts, ts, 0) >= 0) return true;
+    return av_seek_frame(fmt, video->index, ts, AVSEEK_FLAG_BACKWARD) >= 0;
+}
+
+bool Decoder::State::SeekToStart() {
+    // Asking for a time well before the first frame: a seek to the start
+    // time itself lands on the packet after the first key frame in formats
+    // searched by decoding time stamps (MPEG program and transport streams).
+    const int64_t early =
+        av_rescale_q(startTime - 10 * int64_t{AV_TIME_BASE}, AV_TIME_BASE_Q, video->time_base);
+    if (avformat_seek_file(fmt, video->index, INT64_MIN, early, early, 0) >= 0) return true;
+    if (avformat_seek_file(fmt, -1, INT64_MIN, INT64_MIN, INT64_MIN, 0) >= 0) return true;
+    if (!(fmt->iformat->flags & AVFMT_NO_BYTE_SEEK) &&
+        av_seek_frame(fmt, -1, 0, AVSEEK_FLAG_BYTE) >= 0)
+        return true;
+    // A container that cannot seek at all: read it again from the top.
+    const QString path = file.path;
+    return Open(path);
+}
+
+bool Decoder::State::RestartWithFirstFrame() {
+    // Some demuxers report a successful seek and then deliver nothing (a
+    // single picture file); reading the file again from the top always works.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (!(attempt == 0 ? SeekToStart() : Open(QString(file.path)))) return false;
+        ResetDecoding();
+        if (ReadFrame(scratch)) {
+            pendingTime = TimeOf(scratch);
+            av_frame_move_ref(pending, scratch);
+            return true;
+        }
+    }
+    return false;
+}
+
+Decoder::State::Landing Decoder::State::DecodeUpTo(int64_t target, bool fromStart) {
+    bool held = false;
+    for (;;) {
+        int64_t t;
+        if (pending->buf[0]) {
+            av_frame_move_ref(scratch, pending);
+            t = pendingTime;
+            pendingTime = -1;
+        } else if (ReadFrame(scratch)) {
+            t = TimeOf(scratch);
+        } else {
+            break;
+        }
+        if (!held && t > target && !fromStart) {
+            av_frame_unref(scratch);  // the index put us past the target
+            return Landing::TooLate;
+        }
+        if (!held || t <= target) {
+            av_frame_unref(current);
+            av_frame_move_ref(current, scratch);
+            currentTime = t;
+            held = true;
+            if (t > target) break;  // the target lies before the first frame
+        } else {
+            av_frame_move_ref(pending, scratch);
+            pendingTime = t;
+            break;
+        }
+    }
+    return held ? Landing::Held : Landing::Nothing;
+}
+
+Decoder::Decoder() : d_(std::make_unique<State>()) {}
+Decoder::~Decoder() = default;
+
+void Decoder::SetThreadCount(int count) {
+    d_->threadCount = count < 0 ? 0 : count;
+}
+
+bool Decoder::Open(const QString& path) {
+    return d_->Open(path);
+}
+
+void Decoder::Close() {
+    d_->Release();
+}
+
+bool Decoder::IsOpen() const {
+    return d_->fmt != nullptr;
+}
+
+QString Decoder::ErrorText() const {
+    return d_->error;
+}
+
+bool Decoder::DecodeNextFrame() {
+    State& s = *d_;
+    if (!s.fmt) return false;
+    if (s.pending->buf[0]) {
+        av_frame_unref(s.current);
+        av_frame_move_ref(s.current, s.pending);
+        s.currentTime = s.pendingTime;
+        s.pendingTime = -1;
+        return true;
+    }
+    if (s.atEnd || !s.ReadFrame(s.scratch)) return false;
+    av_frame_unref(s.current);
+    av_frame_move_ref(s.current, s.scratch);
+    s.currentTime = s.TimeOf(s.current);
+    return true;
+}
+
+bool Decoder::Seek(int64_t microseconds) {
+    State& s = *d_;
+    if (!s.fmt) return false;
+    int64_t back = 0;
+    for (int attempt = 0;; ++attempt) {
+        const int64_t position = std::max<int64_t>(microseconds, 0) - back;
+        const bool fromStart = position <= 0 || attempt > kSeekRetries || !s.SeekDemuxer(position);
+        if (fromStart) {
+            if (!s.RestartWithFirstFrame()) return false;
+        } else {
+            s.ResetDecoding();
+        }
+        switch (s.DecodeUpTo(microseconds, fromStart)) {
+            case State::Landing::Held:
+                return true;
+            case State::Landing::Nothing:
+                if (fromStart) return false;
+                attempt = kSeekRetries;  // the demuxer lost its way: start over
+                break;
+            case State::Landing::TooLate:
+                back = back ? back * 2 : kSeekBackStep;
+                break;
+        }
+    }
+}
+
+bool Decoder::Rewind() {
+    State& s = *d_;
+    if (!s.fmt || !s.RestartWithFirstFrame()) return false;
+    return true;
+}
+
+int64_t Decoder::FrameTime() const {
+    return d_->current && d_->current->buf[0] ? d_->currentTime : -1;
+}
+
+bool Decoder::AtEnd() const {
+    return d_->atEnd;
+}
+
+QImage Decoder::CopyFrame() const {
+    const State& s = *d_;
+    const AVFrame* f = s.current;
+    if (!f || !f->buf[0] || f->width <= 0 || f->height <= 0) return {};
+    bool fullRangeFormat = false;
+    const AVPixelFormat format =
+        WithoutFullRange(static_cast<AVPixelFormat>(f->format), &fullRangeFormat);
+
+    const bool yuv = IsYuv(format);
+    const int space =
+        yuv && f->colorspace != AVCOL_SPC_UNSPECIFIED ? f->colorspace : SWS_CS_DEFAULT;
+    const int range = yuv && (f->color_range == AVCOL_RANGE_JPEG || fullRangeFormat);
+    if (!s.sws || s.swsWidth != f->width || s.swsHeight != f->height || s.swsFormat != f->format ||
+        s.swsSpace != space || s.swsRange != range) {
+        sws_freeContext(s.sws);
+        s.swsFormat = -1;
+        // Same size in and out: only the colour conversion runs.
+        s.sws = sws_getContext(f->width, f->height, format, f->width, f->height, AV_PIX_FMT_RGB32,
+                               SWS_BILINEAR, nullptr, nullptr, nullptr);
+        if (!s.sws) return {};
+        if (yuv) {
+            const int* coefficients = sws_getCoefficients(space);
+            sws_setColorspaceDetails(s.sws, coefficients, range, coefficients, 1, 0, 1 << 16,
+                                     1 << 16);
+        }
+        s.swsWidth = f->width;
+        s.swsHeight = f->height;
+        s.swsFormat = f->format;
+        s.swsSpace = space;
+        s.swsRange = range;
+    }
+
+    // AV_PIX_FMT_RGB32 is the native-endian 0xAARRGGBB word that QImage uses.
+    QImage image(f->width, f->height, QImage::Format_RGB32);
+    if (image.isNull()) return {};
+    uint8_t* dst[4] = {image.bits(), nullptr, nullptr, nullptr};
+    const int dstStride[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
+    if (sws_scale(s.sws, f->data, f->linesize, 0, f->height, dst, dstStride) != f->height)
+        return {};
+    // RGB32 wants an opaque alpha byte; sources with alpha carry theirs over.
+    if (HasAlpha(format)) {
+        for (int y = 0; y < image.height(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x) row[x] |= 0xff000000u;
+        }
+    }
+    return image;
+}
+
+const MediaFileFacts& Decoder::File() const {
+    return d_->file;
+}
+const MediaVideoFacts& Decoder::Video() const {
+    return d_->videoFacts;
+}
+const MediaAudioFacts& Decoder::Audio() const {
+    return d_->audio;
+}
+QString Decoder::InformationText() const {
+    return d_->information;
+}
+
+void SetMediaLibraryMessages(bool shown) {
+    av_log_set_level(shown ? AV_LOG_WARNING : AV_LOG_QUIET);
+}
+
+QString DurationText(int64_t microseconds) {
+    if (microseconds < 0) return QStringLiteral("N/A");
+    const int64_t ms = microseconds / 1000;
+    return QString::asprintf("%.2lld:%.2d:%.2d.%.3d", static_cast<long long>(ms / 3'600'000),
+                             static_cast<int>(ms / 60'000 % 60), static_cast<int>(ms / 1000 % 60),
+                             static_cast<int>(ms % 1000));
+}
+
+QString FileSizeText(int64_t bytes) {
+    constexpr int64_t kKB = 1024, kMB = kKB * 1024, kGB = kMB * 1024;
+    if (bytes <= kKB) return QString::asprintf("%lld Byte", static_cast<long long>(bytes));
+    double value;
+    const char* unit;
+    if (bytes <= kMB) {
+        value = double(bytes) / kKB;
+        unit = "KB";
+    } else if (bytes <= kGB) {
+        value = double(bytes) / kMB;
+        unit = "MB";
+    } else {
+        value = double(bytes) / kGB;
+        unit = "GB";
+    }
+    // asprintf always prints a '.'; the user's locale decides the separator.
+    QString number = QString::asprintf("%.2f", value);
+    number.replace(QLatin1Char('.'), QLocale().decimalPoint());
+    return number + QLatin1Char(' ') + QLatin1String(unit);
+}
+
+QString BitRateText(int64_t bitsPerSecond) {
+    if (bitsPerSecond < 1) return QStringLiteral("N/A");
+    return QString::asprintf("%lld kb/s", static_cast<long long>(bitsPerSecond / 1000));
+}
+
+QString FrameRateText(int num, int den) {
+    const double value = den ? double(num) / den : 0.0;
+    QString text = QString::asprintf("%.2f", value);
+    while (text.endsWith(QLatin1Char('0'))) text.chop(1);
+    if (text.endsWith(QLatin1Char('.'))) text.chop(1);
+    if (text.startsWith(QLatin1String("0.")))
+        text.remove(0, 1);
+    else if (text.startsWith(QLatin1String("-0.")))
+        text.remove(1, 1);
+    if (text.isEmpty() || text == QLatin1String("-")) text = QStringLiteral("0");
+    return text;
+}
+
+QString AudioBitRateText(int64_t bitsPerSecond) {
+    const bool negative = bitsPerSecond < 0;
+    const uint64_t magnitude =
+        negative ? uint64_t(0) - static_cast<uint64_t>(bitsPerSecond) : uint64_t(bitsPerSecond);
+    QString text = QString::number(magnitude / 1000);
+    if (const uint64_t rest = magnitude % 1000) {
+        QString decimals = QString::asprintf("%03d", static_cast<int>(rest));
+        while (decimals.endsWith(QLatin1Char('0'))) decimals.chop(1);
+        text += QLatin1Char('.') + decimals;
+    }
+    return negative ? QLatin1Char('-') + text : text;
+}
+
+QString StreamCodecText(const QString& text, const QString& label) {
+    constexpr int kSearched = 44;
+    const qsizetype at = text.indexOf(label);
+    if (at < 0) return {};
+    QString after = text.mid(at + label.size(), kSearched);
+    // The description is one line: in the information text the next line
+    // is never part of it.
+    const qsizetype lineEnd = after.indexOf(QLatin1Char('\n'));
+    if (lineEnd >= 0) after.truncate(lineEnd);
+    const qsizetype comma = after.indexOf(QLatin1Char(','));
+    return comma < 0 ? after : after.left(comma);
+}
