@@ -1,23 +1,39 @@
 #pragma once
 // A layer of text lines. Its drawing (glyphs, shadow, outline, arcs, tiles,
-// scrolling) is the text renderer's.
+// scrolling) is the text renderer's, in layers/text/.
 
 #include <QImage>
-#include <QRawFont>
 #include <QStringList>
+#include <memory>
 
 #include "layers/Layer.h"
 
+namespace text {
+class GlyphFace;
+struct TextRenderCache;
+}  // namespace text
+
 class TTextLayer : public KeyframedLayer<TMyTEXT_LAYER> {
-public:
+  public:
     explicit TTextLayer(QStringList lines);
 
+    void Render(QImage& frame, uint8_t forOutput, int64_t time) override;
     std::unique_ptr<TLayer> Clone() const override;
 
     QStringList Lines;  // the text, one entry per line
-    QImage FrameCopy;   // the renderer's 32-bit working copy of the frame
-    QRawFont GlyphFont; // glyph outlines of FontName, style and size
+    QImage FrameCopy;   // the renderer's 32-bit copy of the frame region it draws on
+    // Glyph outlines of `FontName`, style and size: a face of the
+    // process-wide outline cache, safe to share with clones on other threads.
+    std::shared_ptr<const text::GlyphFace> GlyphFont;
+    // Whether a render may reuse what an earlier one laid out (the layout, a
+    // scroll window, a tiled plane) when its inputs did not change. Off
+    // only to check that reuse changes nothing.
+    bool ReuseLayout = true;
 
-protected:
+  protected:
     TTextLayer(const TTextLayer&) = default;
+
+  private:
+    // This layer's own: a clone starts without it.
+    std::shared_ptr<text::TextRenderCache> cache_;
 };

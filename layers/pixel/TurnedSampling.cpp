@@ -85,6 +85,32 @@ Neighbours Gather(const Picture& picture, int i, int j) {
     return {at(0, false), at(dx, false), at(0, down), at(dx, down)};
 }
 
+// A turned picture is read across its rows, where the hardware prefetcher
+// cannot follow, and each destination row brings in new cache lines. While
+// one row is sampled, the points a few rows further down are fetched ahead:
+// one destination row down is one step of (-sin t, cos t) in the picture.
+constexpr int kRowsAhead = 8;
+
+struct Lookahead {
+    ptrdiff_t colour, mask;  // byte offsets of the point kRowsAhead rows down
+};
+
+Lookahead LookaheadOf(const Picture& picture, const Turn& turn) {
+    const ptrdiff_t down = std::lround(kRowsAhead * turn.cosT);
+    const ptrdiff_t across = 3 * std::lround(-kRowsAhead * turn.sinT);
+    return {down * picture.colourStride + across, down * picture.maskStride + across};
+}
+
+// Prefetches never fault, so points that fall outside the picture do no
+// harm; the addresses are formed as integers for the same reason.
+inline void FetchAhead(const Picture& picture, const Lookahead& ahead, ptrdiff_t colourAt,
+                       ptrdiff_t maskAt) {
+    const uintptr_t colour = reinterpret_cast<uintptr_t>(picture.colour) + colourAt + ahead.colour;
+    const uintptr_t mask = reinterpret_cast<uintptr_t>(picture.mask) + maskAt + ahead.mask;
+    __builtin_prefetch(reinterpret_cast<const void*>(colour));
+    __builtin_prefetch(reinterpret_cast<const void*>(mask));
+}
+
 inline int Lane(Point p, int k) {
     const int shift = k < 3 ? 8 * k : 8 * (k + 1);
     return static_cast<int>((p >> shift) & 0xff);
@@ -246,10 +272,18 @@ inline void Locate(const Picture& picture, const Turn& turn, double vSin, double
 template <typename Kernel>
 inline void SampleRow(const Picture& picture, const Turn& turn, double vSin, double vCos,
                       int xFirst, int xLast, uint8_t* colourOut, uint8_t* maskOut) {
+    const Lookahead ahead = LookaheadOf(picture, turn);
     SampleSites sites;
     for (int x = xFirst; x <= xLast; x += kBlock) {
         const int count = std::min(kBlock, xLast - x + 1);
         Locate(picture, turn, vSin, vCos, x, count, sites);
+        // Every other pixel: two neighbouring pixels mostly share rows.
+        for (int k = 0; k < count; k += 2) {
+            if (sites.i[k] >= 0) {
+                FetchAhead(picture, ahead, sites.j[k] * picture.colourStride + 3 * sites.i[k],
+                           sites.j[k] * picture.maskStride + 3 * sites.i[k]);
+            }
+        }
         for (int k = 0; k < count; ++k, colourOut += 3, maskOut += 3) {
             const Point s = sites.i[k] >= 0 ? SampleAt<Kernel>(picture, sites.i[k], sites.j[k],
                                                                sites.fx[k], sites.fy[k])
@@ -263,7 +297,7 @@ inline void SampleRow(const Picture& picture, const Turn& turn, double vSin, dou
 }
 
 // Each row function gets the kernel and everything it calls inlined, so the
-// AVX2 one is compiled for AVX2 throughout.
+// vector ones are compiled for their instruction sets throughout.
 [[gnu::flatten]] void SampleRowExact(const Picture& picture, const Turn& turn, double vSin,
                                      double vCos, int xFirst, int xLast, uint8_t* colourOut,
                                      uint8_t* maskOut) {
@@ -408,10 +442,13 @@ TESSALY_AVX2 __attribute__((flatten)) void SampleRowAvx2(const Picture& picture,
                                                          double vSin, double vCos, int xFirst,
                                                          int xLast, uint8_t* colourOut,
                                                          uint8_t* maskOut) {
+    const Lookahead ahead = LookaheadOf(picture, turn);
     VectorSites sites;
     for (int x = xFirst; x <= xLast; x += kBlock) {
         const int count = std::min(kBlock, xLast - x + 1);
         LocateAvx2(picture, turn, vSin, vCos, x, count, sites);
+        for (int k = 0; k < count; k += 2)
+            FetchAhead(picture, ahead, sites.colourAt[k], sites.maskAt[k]);
         for (int k = 0; k < count; ++k) Store(colourOut, maskOut, k, SampleOne(picture, sites, k));
         colourOut += 3 * count;
         maskOut += 3 * count;
@@ -484,10 +521,13 @@ TESSALY_AVX512 __attribute__((flatten)) void SampleRowAvx512(const Picture& pict
                                                              double vCos, int xFirst, int xLast,
                                                              uint8_t* colourOut, uint8_t* maskOut) {
     const __m512 tieLimit = _mm512_set1_ps(0.5f - kTieMargin);
+    const Lookahead ahead = LookaheadOf(picture, turn);
     VectorSites sites;
     for (int x = xFirst; x <= xLast; x += kBlock) {
         const int count = std::min(kBlock, xLast - x + 1);
         LocateAvx512(picture, turn, vSin, vCos, x, count, sites);
+        for (int k = 0; k < count; k += 2)
+            FetchAhead(picture, ahead, sites.colourAt[k], sites.maskAt[k]);
         int k = 0;
         for (; k + 1 < count; k += 2) {
             if ((sites.interior >> k & 3) != 3) {

@@ -1,0 +1,271 @@
+#include "conversion/OutputProfile.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <cmath>
+
+namespace {
+
+// Bit rates beyond this many kbit/s are not bit rates but garbage.
+constexpr int64_t kMaxKbps = 1000000000;
+constexpr int64_t kFallbackVideoKbps = 200;
+constexpr int64_t kFallbackAudioKbps = 64;
+constexpr int kFlashSampleRates[] = {11025, 22050, 44100};
+constexpr int kFlashFallbackSampleRate = 22050;
+
+struct ChannelItem {
+    const char* item;
+    int count;
+};
+constexpr ChannelItem kChannelCounts[] = {{"Mono", 1}, {"Stereo", 2}, {"5.1 Channel Surround", 6}};
+
+// "Auto" and "MPEG4" are absent: they leave the container's own encoder.
+struct VideoEncoderItem {
+    const char* item;
+    const char* codec;
+    const char* tag;
+    const char* preset;
+};
+constexpr VideoEncoderItem kVideoEncoders[] = {
+    {"DivX", "mpeg4", "DIVX", ""},
+    {"XviD", "libxvid", "", ""},
+    {"H264", "libx264", "", "libx264-default"},
+};
+
+struct AudioEncoderItem {
+    const char* item;
+    const char* codec;
+};
+constexpr AudioEncoderItem kAudioEncoders[] = {
+    {"AAC", "libfaac"}, {"AC3", "ac3"}, {"FLAC", "flac"}, {"MP3", "libmp3lame"}};
+
+bool IsKeepOriginal(const QString& choice) {
+    return choice == QLatin1String(kKeepOriginal);
+}
+
+// Item texts carry their value before the first blank: "640x480 - vga".
+QString FirstWord(const QString& text) {
+    const int blank = text.indexOf(' ');
+    return blank < 0 ? text : text.left(blank);
+}
+
+bool ReadInt(const QString& text, int& value) {
+    bool ok = false;
+    value = text.toInt(&ok);
+    return ok;
+}
+
+bool ReadFrameSize(const QString& text, int& width, int& height) {
+    const int x = text.indexOf('x');
+    if (x < 0) return false;
+    return ReadInt(text.left(x), width) && ReadInt(text.mid(x + 1), height) && width > 0 &&
+           height > 0;
+}
+
+// A choice's kbit/s, 0 when it is "Keep Original" or unreadable.
+int64_t ChosenKbps(const QString& choice) {
+    if (IsKeepOriginal(choice)) return 0;
+    bool ok = false;
+    const qlonglong kbps = choice.toLongLong(&ok);
+    return ok && kbps > 0 && kbps < kMaxKbps ? kbps : 0;
+}
+
+int64_t VideoBitRate(const OutputChoices& choices, const TList_item& job) {
+    if (const int64_t chosen = ChosenKbps(choices.videoBitrate)) return chosen * 1000;
+    bool ok = false;
+    const qlonglong kbps = job.BitRateText.toLongLong(&ok);
+    return (ok && kbps >= 0 && kbps < kMaxKbps ? kbps : kFallbackVideoKbps) * 1000;
+}
+
+// The job list keeps the audio rate in shortest decimal form ("127.999"), so
+// a fraction is rounded rather than taken as unreadable.
+int64_t AudioBitRate(const OutputChoices& choices, const TList_item& job) {
+    if (const int64_t chosen = ChosenKbps(choices.audioBitrate)) return chosen * 1000;
+    bool ok = false;
+    const double kbps = job.AudioBitRateText.toDouble(&ok);
+    if (!ok || !std::isfinite(kbps) || kbps < 0 || kbps >= kMaxKbps)
+        return kFallbackAudioKbps * 1000;
+    return std::llround(kbps) * 1000;
+}
+
+void ApplyVideoEncoder(const QString& choice, TOutputOptions& out) {
+    for (const VideoEncoderItem& e : kVideoEncoders) {
+        if (choice != QLatin1String(e.item)) continue;
+        out.VideoCodec = e.codec;
+        out.VideoCodecTag = e.tag;
+        out.VideoPreset = e.preset;
+    }
+}
+
+void ApplyAudioEncoder(const QString& choice, TOutputOptions& out) {
+    for (const AudioEncoderItem& e : kAudioEncoders)
+        if (choice == QLatin1String(e.item)) out.AudioCodec = e.codec;
+}
+
+// A forced encoder takes its tag and preset with it: a DivX tag on an H.264
+// or WMV stream, or an x264 preset on another encoder, would be wrong.
+void ApplyFormatRow(const OutputFormat& row, TOutputOptions& out) {
+    out.Container = row.container;
+    if (*row.videoCodec) {
+        out.VideoCodec = row.videoCodec;
+        out.VideoCodecTag.clear();
+        out.VideoPreset = row.videoPreset;
+    }
+    if (*row.audioCodec) out.AudioCodec = row.audioCodec;
+    if (row.channels > 0) out.Channels = row.channels;
+    if (row.sampleRate > 0) out.SampleRate = row.sampleRate;
+    if (row.audioBitRate > 0) out.AudioBitRate = row.audioBitRate;
+    if (*row.frameSize) out.FrameSize = row.frameSize;
+    if (row.flashSampleRates) {
+        bool allowed = false;
+        for (int rate : kFlashSampleRates) allowed = allowed || out.SampleRate == rate;
+        if (!allowed) out.SampleRate = kFlashFallbackSampleRate;
+    }
+}
+
+// The target preset brings the disc's own codecs; a user encoder choice
+// would make a file no player of that disc format reads, so it is dropped.
+void ApplyDiscRule(const DiscRule& rule, bool keepSize, TOutputOptions& out) {
+    out.TargetPreset = rule.target;
+    out.VideoCodec.clear();
+    out.VideoCodecTag.clear();
+    out.VideoPreset.clear();
+    out.AudioCodec.clear();
+    if (keepSize) out.FrameSize = rule.keepFrameSize;
+    out.TargetNorm = "auto";
+    for (const DiscNormSize& s : kDiscNormSizes) {
+        if (out.FrameSize != QLatin1String(s.frameSize)) continue;
+        out.TargetNorm = s.norm;
+        out.FrameRate = s.frameRate;
+    }
+    out.SampleRate = rule.sampleRate;
+    out.FallbackNorm = rule.fallbackNorm;
+    out.FileSuffix = QString("_%1_%2.mpg").arg(rule.target, out.TargetNorm);
+}
+
+void ApplyPadding(const TList_item& job, TOutputOptions& out) {
+    int width = 0, height = 0;
+    if (!ReadFrameSize(out.FrameSize, width, height)) return;
+    out.DisplayAspect = QString::number(static_cast<double>(width) / height, 'g', 15);
+    if (job.Width <= 0 || job.Height <= 0) return;
+    const FrameFit fit = FitIntoFrame(job.Width, job.Height, width, height);
+    if (fit.left != 0 || fit.top != 0) {
+        const QString pad =
+            QString::asprintf("pad=%d:%d:%d:%d:black", width, height, fit.left, fit.top);
+        out.VideoFilterChain =
+            out.VideoFilterChain.isEmpty() ? pad : out.VideoFilterChain + "," + pad;
+    }
+    if (fit.innerWidth > 0 && fit.innerHeight > 0)
+        out.FrameSize = QString("%1x%2").arg(fit.innerWidth).arg(fit.innerHeight);
+}
+
+// Strips the file name's last extension; a name whose only dot leads it
+// (".clip") has none.
+QString WithoutExtension(const QString& path) {
+    const int nameStart = path.lastIndexOf('/') + 1;
+    const int dot = path.lastIndexOf('.');
+    return dot > nameStart ? path.left(dot) : path;
+}
+
+QString NameBase(const OutputChoices& choices, const QString& sourcePath) {
+    if (!choices.toFolder) return WithoutExtension(sourcePath);
+    QString folder = choices.folder;
+    if (!folder.endsWith('/')) folder += '/';
+    return folder + WithoutExtension(sourcePath.mid(sourcePath.lastIndexOf('/') + 1));
+}
+
+QString NormalisedPath(const QString& path) {
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+}  // namespace
+
+bool NameRegistry::IsTaken(const QString& path) const {
+    if (given_.contains(NormalisedPath(path))) return true;
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+void NameRegistry::Claim(const QString& path) {
+    given_.insert(NormalisedPath(path));
+}
+
+QString ChooseOutputName(const QString& base, const QString& suffix, const QString& sourcePath,
+                         NameRegistry& taken) {
+    const QString source = NormalisedPath(sourcePath);
+    const auto isFree = [&](const QString& name) {
+        return !taken.IsTaken(name) && NormalisedPath(name) != source;
+    };
+    QString name = base + "_(new)" + suffix;
+    for (int n = 1; !isFree(name); ++n) name = base + QString("_(new_%1)").arg(n) + suffix;
+    taken.Claim(name);
+    return name;
+}
+
+FrameFit FitIntoFrame(int sourceWidth, int sourceHeight, int frameWidth, int frameHeight) {
+    FrameFit fit{frameWidth, frameHeight, 0, 0};
+    if (sourceWidth <= 0 || sourceHeight <= 0 || frameWidth <= 0 || frameHeight <= 0) return fit;
+    // std::nearbyint rounds halves to the even neighbour; integer division
+    // truncates, keeping each side's padding even.
+    const double aspect = static_cast<double>(sourceWidth) / sourceHeight;
+    const auto round = [](double v) { return static_cast<int>(std::nearbyint(v)); };
+    const auto pillarbox = [&](int pictureWidth) {
+        fit.left = 2 * ((frameWidth - pictureWidth) / 2 / 2);
+        fit.innerWidth = frameWidth - 2 * fit.left;
+    };
+    const auto letterbox = [&](int pictureHeight) {
+        fit.top = 2 * ((frameHeight - pictureHeight) / 2 / 2);
+        fit.innerHeight = frameHeight - 2 * fit.top;
+    };
+    if (sourceWidth > sourceHeight) {
+        const int t = round(frameWidth / aspect);
+        if (t > frameHeight)
+            pillarbox(round(frameHeight * aspect));
+        else
+            letterbox(t);
+    } else {
+        const int t = round(frameHeight * aspect);
+        if (t > frameWidth)
+            letterbox(round(frameWidth / aspect));
+        else
+            pillarbox(t);
+    }
+    return fit;
+}
+
+Profile BuildProfile(const OutputChoices& choices, const TList_item& job, NameRegistry& taken) {
+    Profile profile;
+    profile.input.SourcePath = job.SourcePath;
+    profile.input.InputFormat = job.InputFormat;
+    TOutputOptions& out = profile.output;
+
+    out.FileSuffix = "." + FirstWord(choices.format).toLower();
+    for (const ChannelItem& c : kChannelCounts)
+        if (choices.channels == QLatin1String(c.item)) out.Channels = c.count;
+    int number = 0;
+    if (ReadInt(choices.sampleRate, number) && number > 0) out.SampleRate = number;
+    if (ReadInt(choices.volume, number) && number >= 0) out.Volume = number;
+    if (!IsKeepOriginal(choices.frameSize)) out.FrameSize = FirstWord(choices.frameSize);
+    if (!IsKeepOriginal(choices.frameRate)) out.FrameRate = choices.frameRate;
+    if (choices.aspectRatio != QLatin1String(kAuto)) out.DisplayAspect = choices.aspectRatio;
+    out.VideoBitRate = VideoBitRate(choices, job);
+    out.AudioBitRate = AudioBitRate(choices, job);
+    ApplyVideoEncoder(choices.videoEncoder, out);
+    ApplyAudioEncoder(choices.audioEncoder, out);
+    out.VideoInputHook = true;
+
+    if (const OutputFormat* row = FindOutputFormat(choices.format)) {
+        ApplyFormatRow(*row, out);
+        if (const DiscRule* rule = FindDiscRule(row->disc))
+            ApplyDiscRule(*rule, IsKeepOriginal(choices.frameSize), out);
+    }
+
+    out.Timestamp = "now";
+    out.DiscardSubtitles = true;
+    if (!IsKeepOriginal(choices.frameSize)) ApplyPadding(job, out);
+
+    out.OutputFileName =
+        ChooseOutputName(NameBase(choices, job.SourcePath), out.FileSuffix, job.SourcePath, taken);
+    out.HookPictureDepth = 32;
+    return profile;
+}

@@ -1,0 +1,106 @@
+#pragma once
+// The profile builder: turns the output window's choices and the facts the
+// job list stored for one input into the settings of one conversion task and
+// its output file name. It probes nothing; the only outside fact it reads is
+// which output names already exist on disk.
+
+#include <QSet>
+#include <QString>
+#include <cstdint>
+
+#include "conversion/JobRecord.h"
+#include "conversion/OutputFormats.h"
+
+// The media layer's output settings of one task. Each member stands for the
+// FFmpeg command-line option in brackets; a member left at "not set" (empty
+// text, -1) leaves FFmpeg's choice for the container and codec in force.
+struct TOutputOptions {
+    QString OutputFileName;         // output path
+    QString FileSuffix;             // ".avi", "_dvd_ntsc.mpg"
+    QString Container;              // muxer (-f) the suffix stands for
+    QString VideoCodec;             // -vcodec
+    QString VideoPreset;            // -vpre
+    QString VideoCodecTag;          // -vtag
+    QString FrameSize;              // -s, "WxH"; empty keeps the source size
+    QString FrameRate;              // -r; empty keeps the source rate
+    QString DisplayAspect;          // -aspect
+    int64_t VideoBitRate = 0;       // -b, bit/s; a target preset overrides it
+    QString VideoFilterChain;       // -vf
+    QString AudioCodec;             // -acodec
+    int Channels = -1;              // -ac
+    int SampleRate = -1;            // -ar, Hz
+    int64_t AudioBitRate = 0;       // -ab, bit/s; a target preset overrides it
+    int Volume = -1;                // -vol, 256 = unchanged
+    QString TargetPreset;           // -target: empty, "vcd" or "dvd"
+    QString TargetNorm;             // with a target: "auto", "pal" or "ntsc"
+    QString FallbackNorm = "pal";   // the norm "auto" takes when it cannot decide
+    bool DiscardSubtitles = false;  // -sn
+    QString Timestamp;              // "now": creation time = moment of conversion
+    bool VideoInputHook = false;    // run the frame watermark pass on every frame
+    int HookPictureDepth = 24;      // bits per pixel of the frames the hook gets
+};
+
+// The input side of a task. The format is always detected.
+struct TInputOptions {
+    QString SourcePath;
+    QString InputFormat;  // forced input format; empty
+};
+
+// The output window's choices as item texts (see OutputFormats.h for the
+// lists); the defaults are the window's initial choices. Texts outside the
+// lists are read the same way, so the batch command can pass e.g. "1000x500".
+struct OutputChoices {
+    QString format = kOutputFormats[kDefaultFormatIndex].item;  // `ComboBox_format`
+    QString frameSize = kKeepOriginal;                          // `cboFrameSize`
+    QString videoBitrate = kKeepOriginal;                       // `VideoBitrate`, kbit/s
+    QString videoEncoder = kAuto;                               // `Video_Encoder`
+    QString frameRate = "29.97";                                // `grpFrameRate`
+    QString aspectRatio = kAuto;                                // `grpAspectRatio`
+    QString channels = "Stereo";                                // `grpAudioChannels`
+    QString sampleRate = "48000";                               // `Audio_SampleRate`
+    QString audioBitrate = "128";                               // `AudioBitrate`, kbit/s
+    QString audioEncoder = kAuto;                               // `Audio_Encoder`
+    QString volume = kKeepOriginal;                             // `AudioVolume`
+    QString norm = kAuto;                                       // `Norm`: no effect
+    bool toFolder = true;  // "To Folder " (true) or "Original Image Folder(s)"
+    QString folder;        // `Edit1`; the window fills it from `OutputDIR`
+};
+
+// Output paths given out during one run. The disk alone cannot tell, since
+// no task has written its file yet when the next job is named; without this
+// two jobs of the same name would write the same file.
+class NameRegistry {
+  public:
+    // Given earlier in this run, or present on disk (a dangling link too).
+    bool IsTaken(const QString& path) const;
+    void Claim(const QString& path);
+
+  private:
+    QSet<QString> given_;
+};
+
+// The naming rule: base + "_(new)" + suffix, else the first free
+// base + "_(new_n)" + suffix for n = 1, 2, ... A name is free when the
+// registry does not hold it and it is not the source itself. The chosen
+// name is claimed.
+QString ChooseOutputName(const QString& base, const QString& suffix, const QString& sourcePath,
+                         NameRegistry& taken);
+
+// Letterbox / pillarbox: where a w0 x h0 picture goes, keeping its
+// proportions, on a W x H canvas with even padding on each side.
+struct FrameFit {
+    int innerWidth = 0;
+    int innerHeight = 0;
+    int left = 0;
+    int top = 0;
+};
+FrameFit FitIntoFrame(int sourceWidth, int sourceHeight, int frameWidth, int frameHeight);
+
+struct Profile {
+    TOutputOptions output;
+    TInputOptions input;
+};
+
+// Settings for one job. Call once per job, in list order, with the same
+// registry for the whole run; the output name is claimed in it.
+Profile BuildProfile(const OutputChoices& choices, const TList_item& job, NameRegistry& taken);

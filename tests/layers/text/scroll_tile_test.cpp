@@ -1,0 +1,259 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "layers/text/GlyphEngine.h"
+#include "layers/text/TextPlacement.h"
+#include "text_test_support.h"
+
+namespace {
+
+constexpr QRgb kPaper = 0xffffffff;
+
+// Ink of one colour: pixels close to it.
+QRect BoxOfColour(const QImage& image, QRgb colour) {
+    QRect box;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            if (std::abs(qRed(p) - qRed(colour)) < 40 &&
+                std::abs(qGreen(p) - qGreen(colour)) < 40 &&
+                std::abs(qBlue(p) - qBlue(colour)) < 40)
+                box |= QRect(x, y, 1, 1);
+        }
+    }
+    return box;
+}
+
+std::unique_ptr<TTextLayer> ScrollingLayer(QStringList lines, bool vertical) {
+    auto layer = MakeLayer(std::move(lines), 30);
+    layer->State.ScrollEnabled = 1;
+    layer->State.ScrollDirection = vertical ? 1 : 0;
+    layer->State.ScrollInterval = 50;
+    return layer;
+}
+
+// The scroll plan of a layer as its render would make it.
+text::GeneralPlan PlanOf(const TTextLayer& layer, QSize frame) {
+    const auto face = text::AcquireGlyphFace({"Arial", false, false, layer.State.FontSize});
+    return text::PlanGeneral({layer.State, layer.Lines, *face, frame, layer.State.LineSpacing});
+}
+
+}  // namespace
+
+TEST(ScrollWindow, TextMovesOnePixelPerIntervalFromTheFirstKey) {
+    auto keyed = ScrollingLayer({"HHH", "HH"}, true);
+    keyed->State.ScrollLength = 400;
+    keyed->State.PosX = keyed->State.PosY = 10;
+    keyed->State.Time = 1000000;
+    keyed->AddKeyframe();
+    const QImage frame = Uniform(640, 600, kPaper);
+    // Ten and twelve seconds after the key: 200 and 240 pixels up.
+    const QImage at11 = Rendered(*keyed, frame, 11000000);
+    const QImage at13 = Rendered(*keyed, frame, 13000000);
+    const QRect before = InkBox(at11, frame), after = InkBox(at13, frame);
+    ASSERT_FALSE(before.isEmpty());
+    EXPECT_EQ(after, before.translated(0, -40));
+
+    // Without keys the time counts from the start of the video.
+    auto unkeyed = ScrollingLayer({"HHH", "HH"}, true);
+    unkeyed->State.ScrollLength = 400;
+    unkeyed->State.PosX = unkeyed->State.PosY = 10;
+    EXPECT_EQ(Rendered(*unkeyed, frame, 12000000), at13);
+}
+
+TEST(ScrollWindow, LoopedCopiesFollowOneBlockWidthApart) {
+    auto layer = ScrollingLayer({"Loop"}, false);
+    layer->State.ScrollLength = 600;
+    layer->State.ScrollLoop = 1;
+    layer->State.PosX = 2;
+    layer->State.PosY = 30;
+    const QImage frame = Uniform(800, 300, kPaper);
+    const QImage out = Rendered(*layer, frame, 15000000);  // 300 pixels along
+    const int w = layer->State.TextWidth;
+    const int left = layer->State.BoundsLeft, right = layer->State.BoundsRight;
+    const int firstCopy = left + (right - left) - 300;
+    ASSERT_GT(w, 20);
+    // From the second copy on, each copy also has its predecessor's tail
+    // (the ink reaches past the advance by the side bearing) before it.
+    int compared = 0;
+    for (int y = layer->State.BoundsTop - 5; y < layer->State.BoundsBottom - 5; ++y) {
+        for (int x = firstCopy + w; x + w < right; ++x) {
+            ASSERT_EQ(out.pixel(x, y), out.pixel(x + w, y)) << x << "," << y;
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 3 * w);
+    EXPECT_TRUE(InkBox(out, frame).left() >= firstCopy);  // nothing before the first copy
+}
+
+TEST(ScrollWindow, FadesLowerTheMaskOverAQuarterOfTheWindow) {
+    // Horizontal, 190 + 10 = 200 pixels wide: the last 50 columns fade in.
+    auto across = ScrollingLayer({"Fade"}, false);
+    across->State.ScrollLength = 190;
+    across->State.ScrollFadeIn = 1;
+    const text::GeneralPlan plan = PlanOf(*across, QSize(640, 480));
+    ASSERT_TRUE(plan.scroll);
+    ASSERT_EQ(plan.scroll->width, 200);
+    // The editor's border puts full coverage along the mask's first row.
+    const WorkBitmap mask = text::DrawScrollWindow(*plan.scroll, 0, 0).mask;
+    auto row0 = [&](int column) { return mask.Row(0)[3 * column]; };
+    EXPECT_EQ(row0(10), 255);
+    EXPECT_EQ(row0(148), 255);  // column 149
+    EXPECT_EQ(row0(149), 250);  // column 150: 5.1
+    EXPECT_EQ(row0(150), 245);  // 10.2
+    EXPECT_EQ(row0(159), 199);  // 56.1
+    EXPECT_EQ(row0(198), 0);
+    EXPECT_EQ(row0(199), 0);
+    for (int c = 149; c < 198; ++c) EXPECT_GT(row0(c), row0(c + 1)) << c;
+
+    // Vertical: the top quarter fades out, from nothing at row 1.
+    auto up = ScrollingLayer({"Fade"}, true);
+    up->State.ScrollFadeOut = 1;
+    const text::GeneralPlan vertical = PlanOf(*up, QSize(640, 480));
+    const WorkBitmap upMask = text::DrawScrollWindow(*vertical.scroll, 0, 0).mask;
+    const int fade = static_cast<int>(RoundToInt(0.25 * upMask.Height()));
+    auto column0 = [&](int row) { return upMask.Row(row)[0]; };
+    EXPECT_EQ(column0(0), 0);
+    for (int r = 1; r < fade - 1; ++r) EXPECT_GT(column0(r), column0(r - 1)) << r;
+    EXPECT_LT(column0(fade - 2), 255);
+    EXPECT_EQ(column0(fade - 1), 255);  // row `fade` is not lowered
+    EXPECT_EQ(column0(upMask.Height() - 2), 255);
+}
+
+TEST(ScrollWindow, BorderShowsOnlyInTheEditorPreview) {
+    auto layer = ScrollingLayer({"Not yet in"}, false);
+    layer->State.PosX = 10;
+    layer->State.PosY = 30;
+    const QImage frame = Uniform(640, 480, qRgb(128, 128, 128));
+    // At the first moment the text waits just right of the window.
+    EXPECT_EQ(Rendered(*layer, frame, 0, 1), frame);
+    const QImage editor = Rendered(*layer, frame, 0, 0);
+    const QRect window(QPoint(layer->State.BoundsLeft, layer->State.BoundsTop - 5),
+                       QPoint(layer->State.BoundsRight - 1, layer->State.BoundsBottom - 6));
+    int changed = 0;
+    for (int y = 0; y < frame.height(); ++y) {
+        for (int x = 0; x < frame.width(); ++x) {
+            if (editor.pixel(x, y) == frame.pixel(x, y)) continue;
+            ++changed;
+            const bool edge = x == window.left() || x == window.right() || y == window.top() ||
+                              y == window.bottom();
+            EXPECT_TRUE(edge && window.contains(x, y)) << x << "," << y;
+        }
+    }
+    EXPECT_GT(changed, window.width());
+}
+
+TEST(ScrollWindow, ShadowToTheLeftMovesTheTextRightInsideTheWindow) {
+    auto render = [](bool shadow, QImage& out) {
+        auto layer = ScrollingLayer({"Shade"}, true);
+        layer->State.TextColor = MakeColor(255, 0, 0);
+        layer->State.ShadowEnabled = shadow;
+        layer->State.ShadowColor = MakeColor(0, 0, 255);
+        layer->State.ShadowDistance = -3;
+        layer->State.PosX = layer->State.PosY = 20;
+        out = Rendered(*layer, Uniform(640, 480, kPaper), 5000000);
+        return layer->State.BoundsLeft;
+    };
+    QImage plain, shaded;
+    const int windowLeft = render(false, plain);
+    EXPECT_EQ(render(true, shaded), windowLeft);
+    const QRect text = BoxOfColour(plain, qRgb(255, 0, 0));
+    ASSERT_FALSE(text.isEmpty());
+    // The window grows by the shadow's reach both ways; the text keeps its
+    // place under the window's top and moves right.
+    EXPECT_EQ(BoxOfColour(shaded, qRgb(255, 0, 0)), text.translated(3, 3));
+    // Half coverage: blue blended halfway over white.
+    const QRect shadow = BoxOfColour(shaded, qRgb(127, 127, 255));
+    EXPECT_EQ(shadow.left(), text.left());
+    EXPECT_GT(shadow.left(), windowLeft);
+}
+
+TEST(ScrollWindow, TextOnAnEllipseIsDrawnAsWithoutScrolling) {
+    auto layer = [](bool scroll) {
+        auto l = MakeLayer({"Round", "and round"}, 30);
+        l->State.PosX = l->State.PosY = 50;
+        l->State.CircleEnabled = l->State.ShadowEnabled = 1;
+        l->State.ScrollEnabled = scroll;
+        return l;
+    };
+    auto scrolled = layer(true), still = layer(false);
+    const QImage frame = Noise(480, 360, 2);
+    EXPECT_EQ(Rendered(*scrolled, frame, 4000000, 0), Rendered(*still, frame, 4000000, 0));
+    EXPECT_EQ(scrolled->State.BoundsLeft, still->State.BoundsLeft);
+    EXPECT_EQ(scrolled->State.BoundsTop, still->State.BoundsTop);
+    EXPECT_EQ(scrolled->State.BoundsRight, still->State.BoundsRight);
+    EXPECT_EQ(scrolled->State.BoundsBottom, still->State.BoundsBottom);
+    EXPECT_NE(Rendered(*scrolled, frame, 4000000, 0), frame);
+}
+
+TEST(TilePlacement, PlaneOfTwiceTheFrameWidthIsCentredOnTheFrame) {
+    auto layer = MakeLayer({"Tile"}, 30);
+    layer->State.TileMode = 1;
+    layer->State.PosX = 37;  // position plays no part
+    layer->State.BoundsLeft = -9;
+    const QImage frame = Uniform(640, 360, kPaper);
+    const QImage out = Rendered(*layer, frame);
+    EXPECT_EQ(layer->State.BoundsLeft, -9);  // tiles do not touch the bounds
+    EXPECT_EQ(layer->State.TextWidth, 0);
+
+    text::GlyphEngine engine(*layer->GlyphFont);
+    const int s = engine.MeasureHeight("Tile") + layer->State.LineSpacing;
+    const int tileWidth = engine.MeasureWidth("Tile") + 6, tileHeight = s + 6;
+    // Repeats every tile both ways.
+    for (int y = 0; y + tileHeight < out.height(); ++y) {
+        for (int x = 0; x + tileWidth < out.width(); ++x) {
+            ASSERT_EQ(out.pixel(x, y), out.pixel(x + tileWidth, y)) << x << "," << y;
+            ASSERT_EQ(out.pixel(x, y), out.pixel(x, y + tileHeight)) << x << "," << y;
+        }
+    }
+    // The plane's corner is at (320 - 640, 180 - 640): a tile's margin
+    // columns and rows (3 pixels) stay clear, its text starts below them.
+    int inked = 0;
+    for (int y = 0; y < out.height(); ++y) {
+        for (int x = 0; x < out.width(); ++x) {
+            if (!Inked(out, frame, x, y, 16)) continue;
+            ++inked;
+            EXPECT_GE((x + 320) % tileWidth, 3) << x << "," << y;
+            EXPECT_GE((y + 460) % tileHeight, 3 + layer->State.LineSpacing - 1) << x << "," << y;
+        }
+    }
+    EXPECT_GT(inked, 1000);
+}
+
+TEST(TilePlacement, PositiveAngleTurnsThePlaneClockwise) {
+    auto render = [](int64_t angle) {
+        auto layer = MakeLayer({"Clockwise", "tiles"}, 30);
+        layer->State.TileMode = 1;
+        layer->State.TileSpacing = 25;
+        layer->State.Angle = angle;
+        return Rendered(*layer, Uniform(640, 360, kPaper));
+    };
+    const QImage flat = render(0), turned = render(30);
+    const QImage paper = Uniform(640, 360, kPaper);
+    // Share of the turned ink found where the flat plane turned by `sign` x
+    // 30 degrees about (320, 180) puts it (sign 1: clockwise on the screen).
+    auto agreement = [&](int sign) {
+        const double t = sign * 30 * 3.14159265358979 / 180;
+        int total = 0, hits = 0;
+        for (int y = 40; y < 320; ++y) {
+            for (int x = 40; x < 600; ++x) {
+                const double vx = x + 0.5 - 320, vy = y + 0.5 - 180;
+                const double qx = 320 + vx * std::cos(t) + vy * std::sin(t);
+                const double qy = 180 - vx * std::sin(t) + vy * std::cos(t);
+                if (!paper.rect().adjusted(1, 1, -1, -1).contains(QPoint(qx, qy))) continue;
+                if (!Inked(turned, paper, x, y, 128)) continue;
+                ++total;
+                bool hit = false;
+                for (int dy = -1; dy <= 1 && !hit; ++dy)
+                    for (int dx = -1; dx <= 1 && !hit; ++dx)
+                        hit = Inked(flat, paper, static_cast<int>(qx) + dx,
+                                    static_cast<int>(qy) + dy, 32);
+                hits += hit;
+            }
+        }
+        return static_cast<double>(hits) / std::max(total, 1);
+    };
+    EXPECT_GT(agreement(1), 0.97);
+    EXPECT_LT(agreement(-1), 0.8);
+}
