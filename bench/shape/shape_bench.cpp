@@ -82,21 +82,14 @@ void BM_DrawingModeMarker(benchmark::State& state) {
     RenderEachFrame(state, layer);
 }
 
+// Wall time, as a frame waits for it; the painting runs on a pool thread.
+void PerFrame(benchmark::internal::Benchmark* b) {
+    b->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(7)->ReportAggregatesOnly(true);
+}
+
 }  // namespace
 
-BENCHMARK(BM_FilledClosedPolyline8)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(7)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_CurveWithArrow)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(7)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_TurnedEllipse)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(7)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_DrawingModeMarker)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(7)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_FilledClosedPolyline8)->Apply(PerFrame);
+BENCHMARK(BM_CurveWithArrow)->Apply(PerFrame);
+BENCHMARK(BM_TurnedEllipse)->Apply(PerFrame);
+BENCHMARK(BM_DrawingModeMarker)->Apply(PerFrame);

@@ -6,6 +6,8 @@
 #include <QThread>
 #include <QThreadPool>
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "layers/Geometry.h"
 
@@ -27,9 +29,43 @@ void SetUpMitred(QPainterPathStroker& stroker, double width, Qt::PenCapStyle cap
     stroker.setCapStyle(cap);
 }
 
-void FillOutline(QPainter& painter, QPainterPath outline, QRgb colour) {
-    outline.setFillRule(Qt::WindingFill);
-    painter.fillPath(outline, QColor::fromRgba(colour));
+// Qt's anti-aliasing rasteriser renders a large outline band by band and
+// walks each edge in full for every band it reaches into, so the cost of a
+// long outline grows with the square of its length. Cut into pieces of a
+// few rows, each edge is walked about once. The cuts lie on the edges, so
+// the covered area stays the same up to the rasteriser's 1/256-pixel grid.
+QPainterPath WithShortEdges(const QPainterPath& outline) {
+    constexpr double kMaxRows = 16;
+    QPainterPath out;
+    out.setFillRule(Qt::WindingFill);
+    QPointF current;
+    for (int i = 0; i < outline.elementCount(); ++i) {
+        const QPainterPath::Element e = outline.elementAt(i);
+        const QPointF p(e.x, e.y);
+        if (e.isMoveTo()) {
+            out.moveTo(p);
+        } else if (e.isLineTo()) {
+            const int pieces =
+                std::max(1, static_cast<int>(std::ceil(std::fabs(p.y() - current.y()) / kMaxRows)));
+            for (int k = 1; k < pieces; ++k)
+                out.lineTo(current + (p - current) * (double(k) / pieces));
+            out.lineTo(p);
+        } else {
+            // Our outlines hold only straight edges; a curve passes unchanged.
+            const QPainterPath::Element c2 = outline.elementAt(i + 1);
+            const QPainterPath::Element end = outline.elementAt(i + 2);
+            out.cubicTo(p, QPointF(c2.x, c2.y), QPointF(end.x, end.y));
+            i += 2;
+            current = QPointF(end.x, end.y);
+            continue;
+        }
+        current = p;
+    }
+    return out;
+}
+
+void FillOutline(QPainter& painter, const QPainterPath& outline, QRgb colour) {
+    painter.fillPath(WithShortEdges(outline), QColor::fromRgba(colour));
 }
 
 void StrokePolyline(QPainter& painter, const ShapePolyline& points, double width, QRgb colour,
@@ -62,14 +98,14 @@ void PaintInOnePoolTask(const std::function<void()>& paint) {
         paint();
         return;
     }
+    // Ahead of any queued work: a frame is waiting for it.
     QSemaphore done;
-    if (!pool->tryStart([&] {
+    pool->start(
+        [&] {
             paint();
             done.release();
-        })) {
-        paint();
-        return;
-    }
+        },
+        std::numeric_limits<int>::max());
     done.acquire();
 }
 

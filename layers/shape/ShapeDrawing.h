@@ -35,9 +35,9 @@ class FrameSurface {
 // every batch of more than about a hundred spans to the global thread pool
 // and waits for it, unless the painting already runs on a pool thread; a
 // large shape makes dozens of such hand-offs a frame, costing more than the
-// blending they move. So the painting runs as one pool task while the
-// caller waits, or directly when it already is on a pool thread or the pool
-// has no thread free.
+// blending they move. So the painting runs as one pool task, first in the
+// queue, while the caller waits (directly when the caller is a pool thread).
+// Like Qt's own hand-offs it needs a pool thread to come free.
 void PaintInOnePoolTask(const std::function<void()>& paint);
 
 // The pen: the stroke outline of the polyline at `width` pixels (at least
