@@ -1,7 +1,7 @@
 // tessaly-batch: the headless batch command over the same code as the
 // program's job list and conversion.
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QTextStream>
 
 #include "cli/ProbeCommand.h"
@@ -26,7 +26,10 @@ const char kUsage[] =
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    QCoreApplication app(argc, argv);
+    // Text layers need the font database of a GUI application; the batch
+    // command draws off screen, so it needs no display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     QStringList args = QCoreApplication::arguments().mid(1);
     QTextStream out(stdout);
     QTextStream err(stderr);
