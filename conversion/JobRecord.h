@@ -21,5 +21,9 @@ struct TList_item {
     QString VideoCodecText;    // e.g. "h264 (High)"
     int32_t Width = 0;
     int32_t Height = 0;
+    // Display rotation of the video stream (counter-clockwise degrees, as
+    // ffprobe reports it); the picture is converted upright, so a quarter
+    // turn swaps Width and Height for the output's proportions.
+    int32_t Rotation = 0;
     int64_t Duration = -1;  // container duration in microseconds, -1 unknown
 };

@@ -148,7 +148,11 @@ void ApplyPadding(const TList_item& job, TOutputOptions& out) {
     if (!ReadFrameSize(out.FrameSize, width, height)) return;
     out.DisplayAspect = QString::number(static_cast<double>(width) / height, 'g', 15);
     if (job.Width <= 0 || job.Height <= 0) return;
-    const FrameFit fit = FitIntoFrame(job.Width, job.Height, width, height);
+    // The proportions of the picture as it is shown, which is how it is
+    // converted.
+    const bool sideways = (((job.Rotation % 180) + 180) % 180) == 90;
+    const FrameFit fit = sideways ? FitIntoFrame(job.Height, job.Width, width, height)
+                                  : FitIntoFrame(job.Width, job.Height, width, height);
     if (fit.left != 0 || fit.top != 0) {
         const QString pad =
             QString::asprintf("pad=%d:%d:%d:%d:black", width, height, fit.left, fit.top);

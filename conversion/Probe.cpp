@@ -40,6 +40,7 @@ ProbeResult ProbeVideoFile(const QString& path) {
     job.AudioCodecText = StreamCodecText(info, QStringLiteral("Audio: "));
     job.Width = video.width;
     job.Height = video.height;
+    job.Rotation = video.rotation;
     job.Duration = file.duration;
     job.BitRateText = file.bitRate >= 1 ? QString::number(file.bitRate / 1000) : QString();
     // Without an audio stream the rate reads as negative and the job keeps

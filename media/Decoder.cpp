@@ -1,4 +1,5 @@
 #include "media/Decoder.h"
+#include "media/FrameConvert.h"
 
 #include <QFile>
 #include <QLocale>
@@ -101,37 +102,6 @@ QString StreamLine(const AVFormatContext* fmt, unsigned index) {
     return line;
 }
 
-bool IsYuv(AVPixelFormat format) {
-    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
-    return desc && !(desc->flags & AV_PIX_FMT_FLAG_RGB) && desc->nb_components >= 3;
-}
-
-bool HasAlpha(AVPixelFormat format) {
-    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
-    return desc && (desc->flags & AV_PIX_FMT_FLAG_ALPHA);
-}
-
-// The full-range ("J") YUV formats are the plain ones with full range;
-// swscale wants the plain format and the range given apart.
-AVPixelFormat WithoutFullRange(AVPixelFormat format, bool* fullRange) {
-    *fullRange = true;
-    switch (format) {
-        case AV_PIX_FMT_YUVJ420P:
-            return AV_PIX_FMT_YUV420P;
-        case AV_PIX_FMT_YUVJ411P:
-            return AV_PIX_FMT_YUV411P;
-        case AV_PIX_FMT_YUVJ422P:
-            return AV_PIX_FMT_YUV422P;
-        case AV_PIX_FMT_YUVJ440P:
-            return AV_PIX_FMT_YUV440P;
-        case AV_PIX_FMT_YUVJ444P:
-            return AV_PIX_FMT_YUV444P;
-        default:
-            *fullRange = false;
-            return format;
-    }
-}
-
 }  // namespace
 
 struct Decoder::State {
@@ -161,9 +131,8 @@ struct Decoder::State {
     MediaAudioFacts audio;
     QString information;
 
-    // Colour conversion for CopyFrame, rebuilt when the picture's format changes.
-    mutable SwsContext* sws = nullptr;
-    mutable int swsWidth = 0, swsHeight = 0, swsFormat = -1, swsSpace = -1, swsRange = -1;
+    // Colour conversion for CopyFrame.
+    mutable media::RgbConverter rgb;
 
     ~State() { Release(); }
 
@@ -172,9 +141,6 @@ struct Decoder::State {
     }
 
     void Release() {
-        sws_freeContext(sws);
-        sws = nullptr;
-        swsFormat = -1;
         av_frame_free(&current);
         av_frame_free(&pending);
         av_frame_free(&scratch);
@@ -551,51 +517,10 @@ bool Decoder::AtEnd() const {
 }
 
 QImage Decoder::CopyFrame() const {
-    const State& s = *d_;
-    const AVFrame* f = s.current;
-    if (!f || !f->buf[0] || f->width <= 0 || f->height <= 0) return {};
-    bool fullRangeFormat = false;
-    const AVPixelFormat format =
-        WithoutFullRange(static_cast<AVPixelFormat>(f->format), &fullRangeFormat);
-
-    const bool yuv = IsYuv(format);
-    const int space =
-        yuv && f->colorspace != AVCOL_SPC_UNSPECIFIED ? f->colorspace : SWS_CS_DEFAULT;
-    const int range = yuv && (f->color_range == AVCOL_RANGE_JPEG || fullRangeFormat);
-    if (!s.sws || s.swsWidth != f->width || s.swsHeight != f->height || s.swsFormat != f->format ||
-        s.swsSpace != space || s.swsRange != range) {
-        sws_freeContext(s.sws);
-        s.swsFormat = -1;
-        // Same size in and out: only the colour conversion runs.
-        s.sws = sws_getContext(f->width, f->height, format, f->width, f->height, AV_PIX_FMT_RGB32,
-                               SWS_BILINEAR, nullptr, nullptr, nullptr);
-        if (!s.sws) return {};
-        if (yuv) {
-            const int* coefficients = sws_getCoefficients(space);
-            sws_setColorspaceDetails(s.sws, coefficients, range, coefficients, 1, 0, 1 << 16,
-                                     1 << 16);
-        }
-        s.swsWidth = f->width;
-        s.swsHeight = f->height;
-        s.swsFormat = f->format;
-        s.swsSpace = space;
-        s.swsRange = range;
-    }
-
-    // AV_PIX_FMT_RGB32 is the native-endian 0xAARRGGBB word that QImage uses.
-    QImage image(f->width, f->height, QImage::Format_RGB32);
-    if (image.isNull()) return {};
-    uint8_t* dst[4] = {image.bits(), nullptr, nullptr, nullptr};
-    const int dstStride[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
-    if (sws_scale(s.sws, f->data, f->linesize, 0, f->height, dst, dstStride) != f->height)
-        return {};
-    // RGB32 wants an opaque alpha byte; sources with alpha carry theirs over.
-    if (HasAlpha(format)) {
-        for (int y = 0; y < image.height(); ++y) {
-            auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-            for (int x = 0; x < image.width(); ++x) row[x] |= 0xff000000u;
-        }
-    }
+    const AVFrame* f = d_->current;
+    if (!f || !f->buf[0]) return {};
+    QImage image;
+    if (!d_->rgb.Convert(f, image)) return {};
     return image;
 }
 

@@ -1,0 +1,68 @@
+#pragma once
+// One conversion task from start to end: the planning that checks its
+// settings against the FFmpeg build, and the run on the calling thread
+// (with a decoding thread of its own beside it).
+
+#include <QString>
+#include <QSize>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+
+#include "media/EncodeOptions.h"
+#include "media/Encoder.h"
+
+namespace encoding {
+
+// What the task needs to know of its input, read when it is added.
+struct InputFacts {
+    QSize uprightSize;  // the picture as shown: coded size turned by the rotation
+    int rotation = 0;   // display rotation, counter-clockwise degrees
+    int sarNum = 0, sarDen = 1;  // sample aspect of the upright picture; 0 unknown
+    int rateNum = 0, rateDen = 0;
+    int64_t duration = -1;  // microseconds; -1 unknown
+    bool hasAudio = false;
+    int channels = 0;
+    int sampleRate = 0;
+};
+
+// Reads the facts of an input; false with *error when it holds no video
+// stream that can be decoded.
+bool ReadInputFacts(const TInputOptions& input, InputFacts* facts, QString* error);
+
+// Completes and checks the output settings: fills in the muxer, the codecs
+// the container picks by default, the disc preset, a frame size and filter
+// chain the encoder accepts; replaces encoders the FFmpeg build lacks is the
+// profile builder's job, naming one that does not exist is an error here.
+// The video and audio encoders are opened once with these settings, so a
+// task that plans well also starts. False with *error otherwise.
+bool PlanOutput(const InputFacts& facts, TOutputOptions* output, QString* error);
+
+// Run control shared between the encoder and a running task.
+struct RunControl {
+    std::atomic<bool> stop{false};
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool paused = false;
+    // Returns when not paused (or stopping).
+    void WaitWhilePaused();
+};
+
+struct RunCallbacks {
+    // Every Encoder::kProgressIntervalMs: position and duration in microseconds.
+    std::function<void(int64_t, int64_t)> progress;
+};
+
+// Runs a planned task to its end or until control.stop. Returns an empty
+// text on success (also when stopped), else what went wrong. `nice` is
+// the scheduling priority of the task's threads (see Encoder::SetPriority).
+QString RunTask(const TInputOptions& input, const TOutputOptions& output,
+                const VideoInputHook& hook, const InputFacts& facts, RunControl& control,
+                const RunCallbacks& callbacks, EncoderPriority priority);
+
+// Gives the calling thread the priority (where permitted).
+void ApplyThreadPriority(EncoderPriority priority);
+
+}  // namespace encoding

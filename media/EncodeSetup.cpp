@@ -1,0 +1,235 @@
+#include "media/EncodeSetup.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "media/EncodeRules.h"
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+}
+
+namespace encoding {
+
+QString AvErrorText(int error) {
+    char buf[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(error, buf, sizeof buf);
+    return QString::fromUtf8(buf);
+}
+
+int NormalisedQuarterTurn(int degrees) {
+    int d = ((degrees % 360) + 360) % 360;
+    d = (d + 45) / 90 * 90 % 360;
+    return d == 270 ? -90 : d;
+}
+
+const AVOutputFormat* FindMuxer(const TOutputOptions& out) {
+    if (!out.Container.isEmpty())
+        return av_guess_format(out.Container.toLatin1().constData(), nullptr, nullptr);
+    return av_guess_format(nullptr, QFile::encodeName(out.OutputFileName).constData(), nullptr);
+}
+
+bool ContainerTakesTag(const AVOutputFormat* muxer, const AVCodec* codec, const QString& tag) {
+    const QByteArray t = tag.toLatin1();
+    if (t.size() != 4) return false;
+    if (!muxer->codec_tag) return true;
+    const unsigned int code = MKTAG(t[0], t[1], t[2], t[3]);
+    return av_codec_get_id(muxer->codec_tag, code) == codec->id;
+}
+
+const char* X264PresetFor(const QString& presetFile) {
+    // The old "libx264-default" preset file held x264's default settings,
+    // which are its "medium" preset.
+    if (presetFile.isEmpty() || presetFile == QLatin1String("libx264-default")) return "medium";
+    static const char* const kPresets[] = {"ultrafast", "superfast", "veryfast", "faster", "fast",
+                                           "medium",    "slow",      "slower",   "veryslow"};
+    for (const char* p : kPresets)
+        if (presetFile == QLatin1String(p)) return p;
+    return "medium";
+}
+
+namespace {
+
+AVRational SaneSourceRate(const InputFacts& facts) {
+    // Variable-rate inputs can report their time base as a rate; a
+    // constant-rate output would then repeat every frame many times.
+    if (facts.rateNum > 0 && facts.rateDen > 0) {
+        const double fps = static_cast<double>(facts.rateNum) / facts.rateDen;
+        if (fps >= 1 && fps <= 120) return {facts.rateNum, facts.rateDen};
+    }
+    return {25, 1};
+}
+
+AVPixelFormat ChoosePixelFormat(const AVCodec* codec) {
+    if (!codec->pix_fmts) return AV_PIX_FMT_YUV420P;
+    for (const AVPixelFormat* f = codec->pix_fmts; *f != AV_PIX_FMT_NONE; ++f)
+        if (*f == AV_PIX_FMT_YUV420P) return *f;
+    return codec->pix_fmts[0];
+}
+
+}  // namespace
+
+AVCodecContext* NewVideoEncoder(const InputFacts& facts, const TOutputOptions& out,
+                                const AVOutputFormat* muxer, QString* error) {
+    const AVCodec* codec = avcodec_find_encoder_by_name(out.VideoCodec.toLatin1().constData());
+    if (!codec) {
+        *error = QStringLiteral("This FFmpeg build has no video encoder \"%1\"").arg(out.VideoCodec);
+        return nullptr;
+    }
+    AVCodecContext* c = avcodec_alloc_context3(codec);
+    if (!c) {
+        *error = AvErrorText(AVERROR(ENOMEM));
+        return nullptr;
+    }
+    const QSize inner = ParseFrameSize(out.FrameSize);
+    QSize canvas = inner;
+    // The planned chain is a single pad filter (or nothing).
+    const QStringList pad = out.VideoFilterChain.mid(4).split(QLatin1Char(':'));
+    if (out.VideoFilterChain.startsWith(QLatin1String("pad=")) && pad.size() >= 2)
+        canvas = QSize(pad[0].toInt(), pad[1].toInt());
+    c->width = canvas.width();
+    c->height = canvas.height();
+    c->pix_fmt = ChoosePixelFormat(codec);
+
+    AVRational rate = SaneSourceRate(facts);
+    if (const Rate r = ParseFrameRate(out.FrameRate); r.num) rate = {r.num, r.den};
+    if (codec->supported_framerates)
+        rate = codec->supported_framerates[av_find_nearest_q_idx(rate, codec->supported_framerates)];
+    if (codec->id == AV_CODEC_ID_MPEG4 || codec->id == AV_CODEC_ID_H263 ||
+        codec->id == AV_CODEC_ID_H263P || codec->id == AV_CODEC_ID_FLV1 ||
+        codec->id == AV_CODEC_ID_RV10 || codec->id == AV_CODEC_ID_RV20 ||
+        codec->id == AV_CODEC_ID_MSMPEG4V3 || codec->id == AV_CODEC_ID_WMV2) {
+        // These keep the time base in 16 bits.
+        av_reduce(&rate.num, &rate.den, rate.num, rate.den, 65535);
+    }
+    c->framerate = rate;
+    c->time_base = av_inv_q(rate);
+
+    // Display aspect: the chosen one for the whole canvas; else the scaled
+    // picture keeps the source's shape on screen, as FFmpeg's scaler does.
+    AVRational sar{facts.sarNum, facts.sarDen};
+    if (const Rate dar = ParseAspect(out.DisplayAspect); dar.num) {
+        av_reduce(&sar.num, &sar.den, int64_t{dar.num} * canvas.height(),
+                  int64_t{dar.den} * canvas.width(), 65535);
+    } else if (inner != facts.uprightSize) {
+        const AVRational src = sar.num ? sar : AVRational{1, 1};
+        av_reduce(&sar.num, &sar.den,
+                  int64_t{src.num} * inner.height() * facts.uprightSize.width(),
+                  int64_t{src.den} * inner.width() * facts.uprightSize.height(), 65535);
+    }
+    c->sample_aspect_ratio = sar;
+
+    if (out.VideoBitRate > 0) c->bit_rate = out.VideoBitRate;
+    if (const DiscPreset* disc = FindDiscPreset(out.TargetPreset, out.TargetNorm)) {
+        c->bit_rate = disc->videoBitRate;
+        c->rc_max_rate = disc->maxRate;
+        c->rc_min_rate = disc->minRate;
+        c->rc_buffer_size = disc->bufferSize;
+        c->gop_size = disc->gopSize;
+    }
+    if (!out.VideoCodecTag.isEmpty() && out.VideoCodecTag.size() == 4) {
+        const QByteArray t = out.VideoCodecTag.toLatin1();
+        c->codec_tag = MKTAG(t[0], t[1], t[2], t[3]);
+    }
+    if (codec->id == AV_CODEC_ID_H264 && QByteArray(codec->name).startsWith("libx264"))
+        av_opt_set(c->priv_data, "preset", X264PresetFor(out.VideoPreset), 0);
+    if (muxer->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    c->thread_count = 0;
+    return c;
+}
+
+AVCodecContext* NewAudioEncoder(const InputFacts& facts, const TOutputOptions& out,
+                                const AVOutputFormat* muxer, QString* error) {
+    if (!facts.hasAudio || out.AudioCodec.isEmpty()) return nullptr;
+    const AVCodec* codec = avcodec_find_encoder_by_name(out.AudioCodec.toLatin1().constData());
+    if (!codec) {
+        *error = QStringLiteral("This FFmpeg build has no audio encoder \"%1\"").arg(out.AudioCodec);
+        return nullptr;
+    }
+    AVCodecContext* c = avcodec_alloc_context3(codec);
+    if (!c) {
+        *error = AvErrorText(AVERROR(ENOMEM));
+        return nullptr;
+    }
+    c->sample_fmt = codec->sample_fmts ? codec->sample_fmts[0] : AV_SAMPLE_FMT_FLTP;
+
+    int rate = out.SampleRate > 0 ? out.SampleRate : facts.sampleRate;
+    if (rate <= 0) rate = 44100;
+    if (codec->supported_samplerates) {
+        int best = codec->supported_samplerates[0];
+        for (const int* r = codec->supported_samplerates; *r; ++r)
+            if (std::abs(*r - rate) < std::abs(best - rate)) best = *r;
+        rate = best;
+    }
+    c->sample_rate = rate;
+    c->time_base = {1, rate};
+
+    int channels = out.Channels > 0 ? out.Channels : facts.channels;
+    if (channels <= 0) channels = 2;
+    AVChannelLayout layout;
+    av_channel_layout_default(&layout, channels);
+    if (codec->ch_layouts) {
+        // The layout with that many channels, else the fullest one below,
+        // else the encoder's first.
+        const AVChannelLayout* pick = nullptr;
+        for (const AVChannelLayout* l = codec->ch_layouts; l->nb_channels; ++l) {
+            if (l->nb_channels == channels) {
+                pick = l;
+                break;
+            }
+            if (l->nb_channels < channels && (!pick || l->nb_channels > pick->nb_channels))
+                pick = l;
+        }
+        if (!pick) pick = codec->ch_layouts;
+        if (pick->nb_channels != channels) {
+            av_channel_layout_uninit(&layout);
+            av_channel_layout_copy(&layout, pick);
+        }
+    }
+    av_channel_layout_copy(&c->ch_layout, &layout);
+    av_channel_layout_uninit(&layout);
+
+    if (out.AudioBitRate > 0) c->bit_rate = out.AudioBitRate;
+    if (const DiscPreset* disc = FindDiscPreset(out.TargetPreset, out.TargetNorm))
+        c->bit_rate = disc->audioBitRate;
+    if (muxer->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    return c;
+}
+
+bool OpenEncoder(AVCodecContext* ctx, QString* error) {
+    const int r = avcodec_open2(ctx, ctx->codec, nullptr);
+    if (r >= 0) return true;
+    *error = QStringLiteral("Cannot open the %1 encoder \"%2\" (%3): %4")
+                 .arg(ctx->codec_type == AVMEDIA_TYPE_VIDEO ? QStringLiteral("video")
+                                                            : QStringLiteral("audio"),
+                      QString::fromLatin1(ctx->codec->name),
+                      ctx->codec_type == AVMEDIA_TYPE_VIDEO
+                          ? QStringLiteral("%1x%2").arg(ctx->width).arg(ctx->height)
+                          : QStringLiteral("%1 Hz, %2 channels, %3 bit/s")
+                                .arg(ctx->sample_rate)
+                                .arg(ctx->ch_layout.nb_channels)
+                                .arg(ctx->bit_rate),
+                      AvErrorText(r));
+    return false;
+}
+
+bool TryOpenEncoders(const InputFacts& facts, const TOutputOptions& out, QString* error) {
+    const AVOutputFormat* muxer = FindMuxer(out);
+    AVCodecContext* video = NewVideoEncoder(facts, out, muxer, error);
+    if (!video) return false;
+    video->thread_count = 1;  // a check only: no thread pool needed
+    bool ok = OpenEncoder(video, error);
+    avcodec_free_context(&video);
+    if (!ok) return false;
+    AVCodecContext* audio = NewAudioEncoder(facts, out, muxer, error);
+    if (!audio) return error->isEmpty();
+    ok = OpenEncoder(audio, error);
+    avcodec_free_context(&audio);
+    return ok;
+}
+
+}  // namespace encoding

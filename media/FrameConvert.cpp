@@ -1,0 +1,138 @@
+#include "media/FrameConvert.h"
+
+extern "C" {
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
+
+namespace media {
+namespace {
+
+bool IsYuv(AVPixelFormat format) {
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
+    return desc && !(desc->flags & AV_PIX_FMT_FLAG_RGB) && desc->nb_components >= 3;
+}
+
+bool HasAlpha(AVPixelFormat format) {
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
+    return desc && (desc->flags & AV_PIX_FMT_FLAG_ALPHA);
+}
+
+// The full-range ("J") YUV formats are the plain ones with full range;
+// swscale wants the plain format and the range given apart.
+AVPixelFormat WithoutFullRange(AVPixelFormat format, bool* fullRange) {
+    *fullRange = true;
+    switch (format) {
+        case AV_PIX_FMT_YUVJ420P:
+            return AV_PIX_FMT_YUV420P;
+        case AV_PIX_FMT_YUVJ411P:
+            return AV_PIX_FMT_YUV411P;
+        case AV_PIX_FMT_YUVJ422P:
+            return AV_PIX_FMT_YUV422P;
+        case AV_PIX_FMT_YUVJ440P:
+            return AV_PIX_FMT_YUV440P;
+        case AV_PIX_FMT_YUVJ444P:
+            return AV_PIX_FMT_YUV444P;
+        default:
+            *fullRange = false;
+            return format;
+    }
+}
+
+int SwsSpace(AVColorSpace space) {
+    return space != AVCOL_SPC_UNSPECIFIED && space != AVCOL_SPC_RGB ? space : SWS_CS_DEFAULT;
+}
+
+}  // namespace
+
+RgbConverter::~RgbConverter() {
+    sws_freeContext(sws_);
+}
+
+bool RgbConverter::Convert(const AVFrame* f, QImage& image) {
+    if (!f || f->width <= 0 || f->height <= 0) return false;
+    bool fullRangeFormat = false;
+    const AVPixelFormat format =
+        WithoutFullRange(static_cast<AVPixelFormat>(f->format), &fullRangeFormat);
+    const bool yuv = IsYuv(format);
+    const int space = yuv ? SwsSpace(f->colorspace) : SWS_CS_DEFAULT;
+    const int range = yuv && (f->color_range == AVCOL_RANGE_JPEG || fullRangeFormat);
+    if (!sws_ || width_ != f->width || height_ != f->height || format_ != f->format ||
+        space_ != space || range_ != range) {
+        sws_freeContext(sws_);
+        format_ = -1;
+        // Same size in and out: only the colour conversion runs.
+        sws_ = sws_getContext(f->width, f->height, format, f->width, f->height, AV_PIX_FMT_RGB32,
+                              SWS_BILINEAR, nullptr, nullptr, nullptr);
+        if (!sws_) return false;
+        if (yuv) {
+            const int* coefficients = sws_getCoefficients(space);
+            sws_setColorspaceDetails(sws_, coefficients, range, coefficients, 1, 0, 1 << 16,
+                                     1 << 16);
+        }
+        width_ = f->width;
+        height_ = f->height;
+        format_ = f->format;
+        space_ = space;
+        range_ = range;
+    }
+    if (image.width() != f->width || image.height() != f->height ||
+        image.format() != QImage::Format_RGB32 || !image.isDetached())
+        image = QImage(f->width, f->height, QImage::Format_RGB32);
+    if (image.isNull()) return false;
+    // AV_PIX_FMT_RGB32 is the native-endian 0xAARRGGBB word that QImage uses.
+    uint8_t* dst[4] = {image.bits(), nullptr, nullptr, nullptr};
+    const int dstStride[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
+    if (sws_scale(sws_, f->data, f->linesize, 0, f->height, dst, dstStride) != f->height)
+        return false;
+    // RGB32 wants an opaque alpha byte; sources with alpha carry theirs over.
+    if (HasAlpha(format)) {
+        for (int y = 0; y < image.height(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x) row[x] |= 0xff000000u;
+        }
+    }
+    return true;
+}
+
+YuvConverter::~YuvConverter() {
+    sws_freeContext(sws_);
+}
+
+bool YuvConverter::Convert(const QImage& image, AVFrame* out, AVColorSpace space,
+                           AVColorRange range) {
+    const int sp = SwsSpace(space);
+    const int rg = range == AVCOL_RANGE_JPEG;
+    if (!sws_ || inW_ != image.width() || inH_ != image.height() || outW_ != out->width ||
+        outH_ != out->height || format_ != out->format || space_ != sp || range_ != rg) {
+        sws_freeContext(sws_);
+        format_ = -1;
+        bool fullRangeFormat = false;
+        const AVPixelFormat format =
+            WithoutFullRange(static_cast<AVPixelFormat>(out->format), &fullRangeFormat);
+        // Bicubic, as FFmpeg's scale filter, when the size changes.
+        const bool scaled = image.width() != out->width || image.height() != out->height;
+        sws_ = sws_getContext(image.width(), image.height(), AV_PIX_FMT_RGB32, out->width,
+                              out->height, format, scaled ? SWS_BICUBIC : SWS_BILINEAR, nullptr,
+                              nullptr, nullptr);
+        if (!sws_) return false;
+        if (IsYuv(format)) {
+            const int* coefficients = sws_getCoefficients(sp);
+            sws_setColorspaceDetails(sws_, coefficients, 1, coefficients, rg || fullRangeFormat,
+                                     0, 1 << 16, 1 << 16);
+        }
+        inW_ = image.width();
+        inH_ = image.height();
+        outW_ = out->width;
+        outH_ = out->height;
+        format_ = out->format;
+        space_ = sp;
+        range_ = rg;
+    }
+    const uint8_t* src[4] = {image.constBits(), nullptr, nullptr, nullptr};
+    const int srcStride[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
+    return sws_scale(sws_, src, srcStride, 0, image.height(), out->data, out->linesize) ==
+           out->height;
+}
+
+}  // namespace media

@@ -1,0 +1,311 @@
+// The encoder on real files: tasks run one after another, the hook draws
+// into every frame, sizes are brought to what the encoder accepts, pause
+// loses nothing, stop leaves a playable file, a failing task does not stop
+// the next one.
+
+#include <gtest/gtest.h>
+
+// Recipes name only the fields that differ from the defaults.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
+#include <QFile>
+#include <QPainter>
+#include <QThread>
+
+#include <mutex>
+
+#include "encoder_fixtures.h"
+#include "media/Decoder.h"
+#include "media/EncodeRules.h"
+#include "media_fixtures.h"
+
+using namespace media_fixtures;
+
+namespace {
+
+TOutputOptions Mp4Output(const QString& name) {
+    TOutputOptions out;
+    out.OutputFileName = ScratchPath(name);
+    out.Container = "mp4";
+    out.VideoCodec = "libx264";
+    out.VideoPreset = "libx264-default";
+    out.AudioCodec = "aac";
+    out.VideoBitRate = 800000;
+    out.AudioBitRate = 96000;
+    out.VideoInputHook = true;
+    out.HookPictureDepth = 32;
+    return out;
+}
+
+QJsonObject StreamOf(const ProbeView& view, const QString& type) {
+    for (const QJsonValue& s : view.json.value("streams").toArray())
+        if (s.toObject().value("codec_type").toString() == type) return s.toObject();
+    return {};
+}
+
+double DurationOf(const ProbeView& view) {
+    return view.json.value("format").toObject().value("duration").toString().toDouble();
+}
+
+}  // namespace
+
+TEST(AcceptedFrameSize, BringsSizesToWhatEachEncoderTakes) {
+    struct Case {
+        const char* encoder;
+        QSize in, out;
+    } cases[] = {
+        {"libx264", {320, 240}, {320, 240}},     {"libx264", {321, 241}, {320, 240}},
+        {"mpeg4", {1, 1}, {2, 2}},               {"rv20", {322, 242}, {324, 244}},
+        {"rv10", {330, 250}, {336, 256}},        {"h263", {320, 240}, {352, 288}},
+        {"h263", {100, 80}, {128, 96}},          {"h263", {1920, 1080}, {1408, 1152}},
+        {"h263p", {4096, 2304}, {2048, 1152}},   {"mpeg1video", {8000, 4000}, {4094, 2048}},
+        {"flv", {1280, 720}, {1280, 720}},       {"wmv2", {640, 480}, {640, 480}},
+        {"no-such-encoder", {321, 241}, {321, 241}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(encoding::AcceptedFrameSize(c.encoder, c.in), c.out) << c.encoder;
+}
+
+TEST(EncodeRules, DiscPresetsNormsAndRates) {
+    const auto* vcd = encoding::FindDiscPreset("vcd", "ntsc");
+    ASSERT_NE(vcd, nullptr);
+    EXPECT_EQ(QString(vcd->videoCodec), "mpeg1video");
+    EXPECT_EQ(vcd->muxRate, 1411200);
+    EXPECT_EQ(vcd->packetSize, 2324);
+    const auto* dvd = encoding::FindDiscPreset("dvd", "pal");
+    ASSERT_NE(dvd, nullptr);
+    EXPECT_EQ(dvd->width, 720);
+    EXPECT_EQ(dvd->height, 576);
+    EXPECT_EQ(dvd->gopSize, 15);
+    EXPECT_EQ(dvd->bufferSize, 1835008);
+    EXPECT_EQ(encoding::FindDiscPreset("dvd", "auto"), nullptr);
+
+    EXPECT_EQ(encoding::DecideNorm(25, "ntsc"), "pal");
+    EXPECT_EQ(encoding::DecideNorm(29.97, "pal"), "ntsc");
+    EXPECT_EQ(encoding::DecideNorm(23.976, "pal"), "ntsc");
+    EXPECT_EQ(encoding::DecideNorm(15, "pal"), "pal");
+    EXPECT_EQ(encoding::DecideNorm(15, "ntsc"), "ntsc");
+
+    EXPECT_EQ(encoding::ParseFrameRate("29.97").num, 30000);
+    EXPECT_EQ(encoding::ParseFrameRate("23.97").den, 1001);
+    EXPECT_EQ(encoding::ParseFrameRate("12").num, 12);
+    EXPECT_EQ(encoding::ParseFrameRate("").num, 0);
+    EXPECT_EQ(encoding::ParseFrameRate("fast").num, 0);
+}
+
+TEST(Encoder, RunsTasksInOrderDrawingEveryFrame) {
+    EnsureApplication();
+    const QString source = MakeVideo({.fileName = "enc-src.mp4", .seconds = "1", .audio = true});
+    ASSERT_FALSE(source.isEmpty());
+
+    std::mutex m;
+    std::vector<int64_t> times;
+    QSize hookSize;
+    VideoInputHook hook = [&](QImage& frame, int64_t time) {
+        {
+            std::lock_guard lock(m);
+            times.push_back(time);
+            hookSize = frame.size();
+        }
+        QPainter p(&frame);
+        p.fillRect(QRect(20, 20, 60, 40), QColor(255, 0, 0));
+    };
+
+    Encoder encoder;
+    for (int i = 0; i < 2; ++i) {
+        const int task = encoder.AddTask({source, {}});
+        ASSERT_EQ(task, i);
+        TOutputOptions out = Mp4Output(QStringLiteral("enc-out-%1.mp4").arg(i));
+        if (i == 1) {
+            out.FrameSize = "160x120";
+            out.Channels = 1;
+            out.SampleRate = 22050;
+        }
+        ASSERT_TRUE(encoder.SetTaskOutput(task, out, hook)) << encoder.LastError().toStdString();
+    }
+    ASSERT_TRUE(encoder.Start());
+    const RunRecord run = WaitForRun(encoder);
+    ASSERT_TRUE(run.endedAll);
+    ASSERT_EQ(run.ends.size(), 3u);
+    EXPECT_EQ(run.ends[0].task, 0);
+    EXPECT_TRUE(run.ends[0].finished) << run.ends[0].error.toStdString();
+    EXPECT_EQ(run.ends[1].task, 1);
+    EXPECT_TRUE(run.ends[1].finished) << run.ends[1].error.toStdString();
+    EXPECT_GE(run.progressEvents, 2);
+    EXPECT_FALSE(encoder.IsRunning());
+
+    // The hook saw each of the 25 frames of each file, in order, at the
+    // source size, with the times of the source.
+    ASSERT_EQ(times.size(), 50u);
+    EXPECT_EQ(hookSize, QSize(320, 240));
+    for (int i = 0; i < 25; ++i) {
+        EXPECT_EQ(times[i], i * 40000);
+        EXPECT_EQ(times[25 + i], i * 40000);
+    }
+
+    const ProbeView first = Probe(ScratchPath("enc-out-0.mp4"));
+    EXPECT_EQ(StreamOf(first, "video").value("codec_name").toString(), "h264");
+    EXPECT_EQ(StreamOf(first, "video").value("width").toInt(), 320);
+    EXPECT_EQ(StreamOf(first, "audio").value("codec_name").toString(), "aac");
+    EXPECT_NEAR(DurationOf(first), 1.0, 0.05);
+    EXPECT_FALSE(first.json.value("format")
+                     .toObject()
+                     .value("tags")
+                     .toObject()
+                     .value("creation_time")
+                     .toString()
+                     .isEmpty());
+
+    const ProbeView second = Probe(ScratchPath("enc-out-1.mp4"));
+    EXPECT_EQ(StreamOf(second, "video").value("width").toInt(), 160);
+    EXPECT_EQ(StreamOf(second, "video").value("height").toInt(), 120);
+    EXPECT_EQ(StreamOf(second, "audio").value("channels").toInt(), 1);
+    EXPECT_EQ(StreamOf(second, "audio").value("sample_rate").toString(), "22050");
+
+    // The drawn rectangle is in the output; the picture beside it is not.
+    Decoder decoder;
+    ASSERT_TRUE(decoder.Open(ScratchPath("enc-out-0.mp4")));
+    ASSERT_TRUE(decoder.Seek(500000));
+    const QImage frame = decoder.CopyFrame();
+    const QColor inside = frame.pixelColor(50, 40);
+    EXPECT_GT(inside.red(), 230);
+    EXPECT_LT(inside.green(), 30);
+    EXPECT_LT(inside.blue(), 30);
+}
+
+TEST(Encoder, OddSizesAndRotationAreTakenCareOf) {
+    EnsureApplication();
+    const QString odd =
+        MakeVideo({.fileName = "enc-odd.mkv", .width = 321, .height = 241, .seconds = "0.4",
+                   .videoCodec = "ffv1"});
+    const QString turned = MakeVideo({.fileName = "enc-turned.mp4", .width = 320, .height = 180,
+                                      .seconds = "0.4", .rotate = 90});
+    ASSERT_FALSE(odd.isEmpty());
+    ASSERT_FALSE(turned.isEmpty());
+
+    QSize turnedHookSize;
+    Encoder encoder;
+    ASSERT_EQ(encoder.AddTask({odd, {}}), 0);
+    ASSERT_TRUE(encoder.SetTaskOutput(0, Mp4Output("enc-odd-out.mp4"), {}));
+    EXPECT_EQ(encoder.TaskOutput(0).FrameSize, "320x240");
+    ASSERT_EQ(encoder.AddTask({turned, {}}), 1);
+    ASSERT_TRUE(encoder.SetTaskOutput(1, Mp4Output("enc-turned-out.mp4"),
+                                      [&](QImage& f, int64_t) { turnedHookSize = f.size(); }));
+    ASSERT_TRUE(encoder.Start());
+    const RunRecord run = WaitForRun(encoder);
+    ASSERT_EQ(run.ends.size(), 3u);
+    EXPECT_TRUE(run.ends[0].finished) << run.ends[0].error.toStdString();
+    EXPECT_TRUE(run.ends[1].finished) << run.ends[1].error.toStdString();
+
+    const QJsonObject oddVideo = StreamOf(Probe(ScratchPath("enc-odd-out.mp4")), "video");
+    EXPECT_EQ(oddVideo.value("width").toInt(), 320);
+    EXPECT_EQ(oddVideo.value("height").toInt(), 240);
+    // A quarter turn: the output is upright and carries no rotation.
+    EXPECT_EQ(turnedHookSize, QSize(180, 320));
+    const QJsonObject turnedVideo = StreamOf(Probe(ScratchPath("enc-turned-out.mp4")), "video");
+    EXPECT_EQ(turnedVideo.value("width").toInt(), 180);
+    EXPECT_EQ(turnedVideo.value("height").toInt(), 320);
+    EXPECT_TRUE(turnedVideo.value("side_data_list").toArray().isEmpty());
+}
+
+TEST(Encoder, AFailingTaskDoesNotStopTheNext) {
+    EnsureApplication();
+    const QString source = MakeVideo({.fileName = "enc-small.mp4", .width = 160, .height = 120,
+                                      .seconds = "0.4", .audio = true});
+    ASSERT_FALSE(source.isEmpty());
+    Encoder encoder;
+
+    // Refused when added or set: no such file, an encoder the build lacks,
+    // a container that cannot hold the codec, the source as its own output.
+    EXPECT_EQ(encoder.AddTask({ScratchPath("missing.mp4"), {}}), -1);
+    EXPECT_FALSE(encoder.LastError().isEmpty());
+    ASSERT_EQ(encoder.AddTask({source, {}}), 0);
+    TOutputOptions bad = Mp4Output("enc-bad.mp4");
+    bad.VideoCodec = "libfaac-video";
+    EXPECT_FALSE(encoder.SetTaskOutput(0, bad, {}));
+    EXPECT_TRUE(encoder.LastError().contains("libfaac-video"));
+    bad = Mp4Output("enc-bad.mp4");
+    bad.VideoCodec = "wmv2";
+    bad.Container = "ipod";
+    EXPECT_FALSE(encoder.SetTaskOutput(0, bad, {}));
+    bad = Mp4Output("x");
+    bad.OutputFileName = source;
+    EXPECT_FALSE(encoder.SetTaskOutput(0, bad, {}));
+    encoder.RemoveLastTask();
+    EXPECT_EQ(encoder.TaskCount(), 0);
+
+    // Fails while running: the output folder does not exist.
+    const char* names[] = {"enc-good-1.avi", "no-such-folder/enc-lost.avi", "enc-good-2.avi"};
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(encoder.AddTask({source, {}}), i);
+        TOutputOptions out;
+        out.OutputFileName = ScratchPath(names[i]);
+        ASSERT_TRUE(encoder.SetTaskOutput(i, out, {})) << encoder.LastError().toStdString();
+    }
+    ASSERT_TRUE(encoder.Start());
+    const RunRecord run = WaitForRun(encoder);
+    ASSERT_EQ(run.ends.size(), 4u);
+    EXPECT_TRUE(run.ends[0].finished);
+    EXPECT_TRUE(run.ends[1].failed);
+    EXPECT_TRUE(run.ends[1].error.contains("enc-lost.avi")) << run.ends[1].error.toStdString();
+    EXPECT_TRUE(run.ends[2].finished);
+    EXPECT_EQ(run.ends[3].task, -1);
+    EXPECT_EQ(CountVideoFrames(ScratchPath("enc-good-2.avi")), 10);
+}
+
+TEST(Encoder, PauseLosesNothingAndStopLeavesAPlayableFile) {
+    EnsureApplication();
+    const QString source = MakeVideo({.fileName = "enc-long.mp4", .width = 640, .height = 480,
+                                      .seconds = "4", .audio = true});
+    ASSERT_FALSE(source.isEmpty());
+
+    {
+        Encoder encoder;
+        ASSERT_EQ(encoder.AddTask({source, {}}), 0);
+        ASSERT_TRUE(encoder.SetTaskOutput(0, Mp4Output("enc-paused.mp4"), {}));
+        ASSERT_TRUE(encoder.Start());
+        bool paused = false;
+        int eventsWhilePaused = -1;
+        const RunRecord run = WaitForRun(encoder, 120000, [&](RunRecord& r) {
+            if (paused) return;
+            paused = true;
+            encoder.Pause();
+            EXPECT_TRUE(encoder.IsPaused());
+            const int before = r.progressEvents;
+            QThread::msleep(1200);
+            QCoreApplication::processEvents();
+            eventsWhilePaused = r.progressEvents - before;
+            encoder.Resume();
+        });
+        ASSERT_TRUE(run.endedAll);
+        EXPECT_LE(eventsWhilePaused, 1);  // at most the one queued before the pause
+        ASSERT_EQ(run.ends.size(), 2u);
+        EXPECT_TRUE(run.ends[0].finished);
+        EXPECT_EQ(CountVideoFrames(ScratchPath("enc-paused.mp4")), 100);
+    }
+    {
+        Encoder encoder;
+        ASSERT_EQ(encoder.AddTask({source, {}}), 0);
+        ASSERT_EQ(encoder.AddTask({source, {}}), 1);
+        TOutputOptions out = Mp4Output("enc-stopped.mp4");
+        out.VideoPreset = "veryslow";  // slow enough to stop half-way
+        ASSERT_TRUE(encoder.SetTaskOutput(0, out, {}));
+        ASSERT_TRUE(encoder.SetTaskOutput(1, Mp4Output("enc-never.mp4"), {}));
+        ASSERT_TRUE(encoder.Start());
+        bool stopped = false;
+        const RunRecord run = WaitForRun(encoder, 60000, [&](RunRecord& r) {
+            if (stopped || r.progressEvents < 2) return;
+            stopped = true;
+            encoder.Stop();
+        });
+        EXPECT_TRUE(stopped);
+        EXPECT_FALSE(encoder.IsRunning());
+        EXPECT_TRUE(run.ends.empty());  // a stop is not reported as an end
+        const int frames = CountVideoFrames(ScratchPath("enc-stopped.mp4"));
+        EXPECT_GT(frames, 0);
+        EXPECT_LT(frames, 100);
+        EXPECT_FALSE(QFile::exists(ScratchPath("enc-never.mp4")));
+        EXPECT_TRUE(encoder.ClearTasks());
+        EXPECT_EQ(encoder.TaskCount(), 0);
+    }
+}
