@@ -3,19 +3,13 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSet>
 #include <QtConcurrent/QtConcurrentMap>
 
-#include "conversion/AddRules.h"
+#include "cli/InputList.h"
 #include "conversion/Probe.h"
 #include "conversion/VideoInfo.h"
 
 namespace {
-
-struct Candidate {
-    QString path;
-    QString refusal;  // set when refused before probing
-};
 
 QJsonObject InfoObject(const VideoInfo& info) {
     return {{"Edit1", info.Edit1},   {"Edit2", info.Edit2},   {"Edit3", info.Edit3},
@@ -43,37 +37,13 @@ QJsonObject Refusal(const QString& path, const QString& error) {
     return {{"SourcePath", path}, {"error", error}};
 }
 
-// The files the inputs stand for, in order, with the refusals the job list
-// makes before probing (duplicates, extensions of folder entries).
-std::vector<Candidate> ExpandInputs(const QStringList& inputs) {
-    std::vector<Candidate> candidates;
-    QSet<QString> seen;
-    const auto add = [&](const QString& path, bool fromFolder) {
-        Candidate c{path, {}};
-        if (seen.contains(path))
-            c.refusal = QStringLiteral("already on the list");
-        else if (fromFolder && !ExtensionPasses(path))
-            c.refusal = QStringLiteral("not a video file extension");
-        seen.insert(path);
-        candidates.push_back(c);
-    };
-    for (const QString& input : inputs) {
-        if (QFileInfo(input).isDir()) {
-            for (const QString& path : ListFolderFiles(input)) add(path, true);
-        } else {
-            add(input, false);
-        }
-    }
-    return candidates;
-}
-
 }  // namespace
 
 int RunProbeCommand(const QStringList& inputs, QTextStream& out) {
-    const std::vector<Candidate> candidates = ExpandInputs(inputs);
+    const std::vector<InputCandidate> candidates = ExpandInputs(inputs);
     // Probe on the pool; print in the order given.
     const QList<QJsonObject> lines = QtConcurrent::blockingMapped<QList<QJsonObject>>(
-        candidates, [](const Candidate& c) -> QJsonObject {
+        candidates, [](const InputCandidate& c) -> QJsonObject {
             if (!c.refusal.isEmpty()) return Refusal(c.path, c.refusal);
             const ProbeResult result = ProbeVideoFile(c.path);
             if (!result.job) return Refusal(c.path, result.error);

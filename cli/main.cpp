@@ -4,12 +4,17 @@
 #include <QGuiApplication>
 #include <QTextStream>
 
+#include "cli/Command.h"
+#include "cli/ConvertCommand.h"
 #include "cli/ProbeCommand.h"
+#include "cli/RenderCommand.h"
 
 namespace {
 
 const char kUsage[] =
     "Usage: tessaly-batch probe FILE|FOLDER...\n"
+    "       tessaly-batch render --watermark FILE [--at SECONDS] INPUT -o OUT.png|.bmp|.jpg\n"
+    "       tessaly-batch convert [options] INPUT...\n"
     "\n"
     "probe   Prints, for every input file, one JSON object per line with what the\n"
     "        job list records for it (SourcePath, ShortPath, DurationText, SizeText,\n"
@@ -19,9 +24,56 @@ const char kUsage[] =
     "        A refused file prints {\"SourcePath\": ..., \"error\": ...}. A folder\n"
     "        stands for its files (one level; hidden files included, dot-names and\n"
     "        folders skipped, video extensions only).\n"
+    "        Exit status: 0 when every input was accepted, 1 when any was refused,\n"
+    "        2 on bad usage.\n"
     "\n"
-    "Exit status: 0 when every input was accepted, 1 when any was refused,\n"
-    "2 on bad usage.\n";
+    "render  Draws the watermark template FILE (layers and effects) into one frame\n"
+    "        and saves it as OUT (.png, .bmp, or .jpg/.jpeg at quality 100); prints\n"
+    "        OUT. A video INPUT gives the picture shown at SECONDS (default 0;\n"
+    "        decimals allowed; past the end, the last picture), turned upright as a\n"
+    "        conversion turns it, with the watermark at that picture's time. A\n"
+    "        picture INPUT (png, bmp, jpg, gif, tif, webp) is one frame at SECONDS.\n"
+    "        OUT is replaced only once it is completely written; INPUT never.\n"
+    "        Exit status: 0 when saved, 1 when INPUT cannot be read or OUT cannot\n"
+    "        be written, 2 on bad usage or a refused template.\n"
+    "\n"
+    "convert Converts every INPUT (files, or folders by the Add Folder rules) with\n"
+    "        the watermark burnt in; prints each finished output file. Options, each\n"
+    "        an item of the output window (defaults: its initial choices):\n"
+    "          --watermark FILE      template (*.tessaly.json); default none\n"
+    "          --format F            AVI|MPG|MP4|WMV|MKV|MOV|RM|3GP|FLV|SWF|VCD|DVD (AVI)\n"
+    "          --resolution WxH|keep (keep)    --video-bitrate KBPS|keep (keep)\n"
+    "          --video-encoder Auto|DivX|XviD|H264|MPEG4 (Auto)\n"
+    "          --frame-rate keep|10|12|15|23.97|25|29.97|30 (29.97)\n"
+    "          --aspect Auto|4:3|16:9|37:20|47:20 (Auto)\n"
+    "          --channels keep|mono|stereo|5.1 (stereo)\n"
+    "          --sample-rate keep|8000|11025|22050|44100|48000 (48000)\n"
+    "          --audio-bitrate KBPS|keep (128)  --volume keep|0..255 (keep; 256 = unchanged)\n"
+    "          --audio-encoder Auto|AAC|AC3|FLAC|MP3 (Auto)\n"
+    "          --to DIR | --beside-source       destination (the OutputDIR setting)\n"
+    "          --priority Idle|Lowest|Lower|Normal|Higher|Highest (Normal)\n"
+    "          --jobs N              files converted at once (1)\n"
+    "        Output names: <name>_(new)<suffix>, then _(new_1) ...; nothing is\n"
+    "        overwritten. Progress on the error stream; Ctrl-C stops cleanly (the\n"
+    "        file being written keeps what was converted). Ends with\n"
+    "        \"N converted, M failed\". Exit status: 0 all converted, 1 any failed or\n"
+    "        stopped, 2 on bad usage, a refused template or a missing output folder.\n";
+
+int Probe(const QStringList& args, QTextStream& out, QTextStream&) {
+    if (args.isEmpty()) return kBadUsage;
+    return RunProbeCommand(args, out);
+}
+
+struct Command {
+    const char* name;
+    CommandFunction run;
+};
+
+constexpr Command kCommands[] = {
+    {"probe", Probe},
+    {"render", RunRenderCommand},
+    {"convert", RunConvertCommand},
+};
 
 }  // namespace
 
@@ -37,10 +89,12 @@ int main(int argc, char* argv[]) {
         out << kUsage;
         return 0;
     }
-    if (args.size() < 2 || args.front() != "probe") {
-        err << kUsage;
-        return 2;
+    for (const Command& command : kCommands) {
+        if (args.isEmpty() || args.front() != QLatin1String(command.name)) continue;
+        const int status = command.run(args.mid(1), out, err);
+        if (status != kBadUsage) return status;
+        break;
     }
-    args.removeFirst();
-    return RunProbeCommand(args, out);
+    err << kUsage;
+    return 2;
 }

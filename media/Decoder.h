@@ -29,7 +29,8 @@ struct MediaVideoFacts {
     // Display matrix rotation as FFmpeg reports it (av_display_rotation_get,
     // rounded): counter-clockwise degrees in -180..180, the "rotation" of
     // ffprobe's side data. 0 without a matrix. The decoded pictures are NOT
-    // rotated; showing them upright means turning them clockwise by this.
+    // rotated; showing them upright means turning them counter-clockwise by
+    // this (as FFmpeg's autorotation does).
     int rotation = 0;
     // FFmpeg's one-line codec description, e.g. "Video: h264 (High) (avc1 /
     // 0x31637661), yuv420p(progressive), 320x240 [SAR 1:1 DAR 4:3], 287 kb/s".

@@ -116,7 +116,16 @@ bool PlanOutput(const InputFacts& facts, TOutputOptions* out, QString* error) {
     }
     out->Container = QString::fromLatin1(muxer->name);
 
-    // Codecs: the chosen ones, else the container's defaults.
+    // Codecs: the chosen ones, else the container's defaults; an encoder
+    // this FFmpeg build lacks gives way to its stand-in.
+    if (out->VideoCodec.isEmpty() && muxer->video_codec != AV_CODEC_ID_NONE &&
+        !avcodec_find_encoder(muxer->video_codec))
+        out->VideoCodec = AvailableEncoder(QString::fromLatin1(avcodec_get_name(muxer->video_codec)));
+    if (out->AudioCodec.isEmpty() && muxer->audio_codec != AV_CODEC_ID_NONE &&
+        !avcodec_find_encoder(muxer->audio_codec))
+        out->AudioCodec = AvailableEncoder(QString::fromLatin1(avcodec_get_name(muxer->audio_codec)));
+    if (!out->VideoCodec.isEmpty()) out->VideoCodec = AvailableEncoder(out->VideoCodec);
+    if (!out->AudioCodec.isEmpty()) out->AudioCodec = AvailableEncoder(out->AudioCodec);
     const AVCodec* video = out->VideoCodec.isEmpty()
                                ? avcodec_find_encoder(muxer->video_codec)
                                : avcodec_find_encoder_by_name(out->VideoCodec.toLatin1().constData());

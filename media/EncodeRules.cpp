@@ -31,6 +31,18 @@ constexpr DiscPreset kDvdNtsc = {"dvd", "mpeg2video", "ac3", 720, 480, 30000, 10
                                  9000000, 0, 224 * 1024 * 8, 448000, 48000, 2, 2048,
                                  10080 * 1000, 0};
 
+// Encoders this FFmpeg build lacks and what stands in for them. The AMR
+// entries take both the codec names (what the 3GP muxer asks for by
+// default) and the encoder names of the libraries that would provide them.
+struct EncoderSubstitute {
+    const char* wanted;
+    const char* present;
+};
+constexpr EncoderSubstitute kEncoderSubstitutes[] = {
+    {"libfaac", "aac"}, {"amr_nb", "aac"},         {"libopencore_amrnb", "aac"},
+    {"amr_wb", "aac"},  {"libvo_amrwbenc", "aac"},
+};
+
 int RoundToMultiple(double value, int multiple) {
     const int n = static_cast<int>(std::lround(value / multiple));
     return std::max(1, n) * multiple;
@@ -109,6 +121,13 @@ Rate ParseAspect(const QString& text) {
         r.den <= 0)
         return {};
     return {r.num, r.den};
+}
+
+QString AvailableEncoder(const QString& name) {
+    if (avcodec_find_encoder_by_name(name.toLatin1().constData())) return name;
+    for (const EncoderSubstitute& s : kEncoderSubstitutes)
+        if (name == QLatin1String(s.wanted)) return QString::fromLatin1(s.present);
+    return name;
 }
 
 QSize AcceptedFrameSize(const QString& encoderName, QSize size) {

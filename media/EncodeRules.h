@@ -61,4 +61,11 @@ Rate ParseAspect(const QString& text);
 // The size unchanged when it is accepted; unknown encoders take any size.
 QSize AcceptedFrameSize(const QString& encoderName, QSize size);
 
+// The encoder this FFmpeg build offers for an encoder name the settings
+// carry: Debian's FFmpeg has no "libfaac" and no AMR encoders (the 3GP
+// muxer's default audio), so both become the native "aac", which 3GP and
+// every other AAC-carrying container accept. Other names come back as
+// they are.
+QString AvailableEncoder(const QString& name);
+
 }  // namespace encoding

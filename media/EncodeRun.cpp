@@ -60,7 +60,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Frames decoded ahead of the drawing thread; bounds the memory held.
-constexpr size_t kQueueDepth = 4;
+constexpr size_t kQueueDepth = 3;
 
 struct Item {
     enum Kind { Video, Audio, End } kind = End;
@@ -107,7 +107,7 @@ class ItemQueue {
     // allocate (and fault in) a new frame buffer every time.
     void Recycle(QImage picture) {
         std::lock_guard lock(mutex_);
-        if (spare_.size() < kQueueDepth + 2) spare_.push_back(std::move(picture));
+        if (spare_.size() < 2) spare_.push_back(std::move(picture));
     }
     QImage Spare() {
         std::lock_guard lock(mutex_);

@@ -37,6 +37,9 @@ bool OpenEncoder(AVCodecContext* ctx, QString* error);
 // Opens (and closes) both encoders as the run would.
 bool TryOpenEncoders(const InputFacts& facts, const TOutputOptions& out, QString* error);
 
+// Frames x264 looks ahead for frame types and rate control.
+inline constexpr int kX264Lookahead = 20;
+
 // The x264 preset a "-vpre" file name stands for.
 const char* X264PresetFor(const QString& presetFile);
 

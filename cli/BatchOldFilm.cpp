@@ -1,0 +1,16 @@
+#include "cli/BatchOldFilm.h"
+
+#include <QCoreApplication>
+
+#include "effects/OldFilm.h"
+
+void PrepareOldFilm(int strength, int width, const char* command, QTextStream& err) {
+    if (strength == 0) return;
+    OldFilm& film = GlobalOldFilm();
+    const QString clip =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/Data/oldfilm.dat");
+    if (!film.ClipOpen() && !film.OpenClip(clip))
+        err << "tessaly-batch " << command << ": cannot open " << clip
+            << "; the old film is drawn without its grain\n";
+    film.RebuildScratches(strength, width);
+}

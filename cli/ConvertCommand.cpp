@@ -1,0 +1,282 @@
+#include "cli/ConvertCommand.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QSocketNotifier>
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <csignal>
+#include <fcntl.h>
+#include <memory>
+#include <unistd.h>
+
+#include "app/Settings.h"
+#include "cli/BatchOldFilm.h"
+#include "cli/Command.h"
+#include "cli/ConvertOptions.h"
+#include "cli/InputList.h"
+#include "conversion/Probe.h"
+#include "conversion/RunProgress.h"
+#include "conversion/WatermarkPass.h"
+#include "conversion/WatermarkTemplate.h"
+#include "media/Decoder.h"
+
+namespace {
+
+// Ctrl-C reaches the event loop through a pipe: a signal handler may do
+// nothing but write to it.
+int gSignalPipe[2] = {-1, -1};
+
+void OnInterrupt(int) {
+    const char c = 1;
+    [[maybe_unused]] const ssize_t n = ::write(gSignalPipe[1], &c, 1);
+}
+
+struct Job {
+    QString source;
+    Profile profile;
+    int percent = 0;  // of this file
+    bool done = false;
+};
+
+// The progress lines on the error stream: one live line on a terminal,
+// plain lines otherwise.
+class ProgressDisplay {
+  public:
+    ProgressDisplay(QTextStream& err, bool terminal) : err_(err), terminal_(terminal) {
+        clock_.start();
+    }
+
+    void Update(const std::vector<Job>& jobs, int current) {
+        int sum = 0;
+        for (const Job& j : jobs) sum += j.done ? 100 : j.percent;
+        const int total = jobs.empty() ? 100 : sum / static_cast<int>(jobs.size());
+        const Job& job = jobs[current];
+        const int64_t elapsed = clock_.elapsed() * 1000;
+        const QString remaining =
+            total > 0 ? FormatRunTime(static_cast<int64_t>((100.0 - total) / total * elapsed))
+                      : QString::fromLatin1(kUnknownRunTime);
+        const QString file = QFileInfo(job.profile.output.OutputFileName).fileName();
+        if (terminal_) {
+            constexpr int kWidth = 24;
+            const int filled = total * kWidth / 100;
+            err_ << "\r\033[K[" << QString(filled, QLatin1Char('#'))
+                 << QString(kWidth - filled, QLatin1Char('-')) << "] " << total << " % total, "
+                 << job.percent << " % of " << file << ", remaining " << remaining;
+            err_.flush();
+            shown_ = true;
+        } else if (total != lastTotal_ || current != lastJob_) {
+            err_ << "progress: " << file << ' ' << job.percent << " %, total " << total
+                 << " %, remaining " << remaining << '\n';
+            err_.flush();
+        }
+        lastTotal_ = total;
+        lastJob_ = current;
+    }
+
+    // Before a line of its own: ends the live line.
+    void Break() {
+        if (terminal_ && shown_) err_ << "\r\033[K";
+        shown_ = false;
+    }
+
+  private:
+    QTextStream& err_;
+    bool terminal_;
+    bool shown_ = false;
+    int lastTotal_ = -1;
+    int lastJob_ = -1;
+    QElapsedTimer clock_;
+};
+
+// One encoder and the watermark copy it draws with; converts one job at a
+// time.
+struct Slot {
+    std::unique_ptr<Encoder> encoder;
+    VideoInputHook hook;
+    int job = -1;
+};
+
+}  // namespace
+
+int RunConvertCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
+    const Settings settings = Settings::ForProgram(QCoreApplication::applicationDirPath());
+    QString error;
+    const std::optional<ConvertOptions> options =
+        ParseConvertOptions(args, settings.OutputDIR(), &error);
+    if (!options) {
+        err << "convert: " << error << '\n';
+        return kBadUsage;
+    }
+
+    WatermarkLayers layers;
+    EffectSettings effects;
+    if (!options->watermark.isEmpty()) {
+        std::optional<LoadedTemplate> loaded = LoadWatermarkTemplate(options->watermark, &error);
+        if (!loaded) {
+            err << options->watermark << ": " << error << '\n';
+            return 2;
+        }
+        layers = std::move(loaded->layers);
+        effects = loaded->effects;
+    }
+    if (options->choices.toFolder && !QFileInfo(options->choices.folder).isDir()) {
+        err << "Can not find the output folder, please reselect an output folder.\n"
+            << "(" << options->choices.folder << ")\n";
+        return 2;
+    }
+
+    SetMediaLibraryMessages(false);
+    int failed = 0;
+    const std::vector<InputCandidate> candidates = ExpandInputs(options->inputs);
+    const QList<ProbeResult> probes = QtConcurrent::blockingMapped<QList<ProbeResult>>(
+        candidates, [](const InputCandidate& c) {
+            if (!c.refusal.isEmpty()) return ProbeResult{std::nullopt, c.refusal};
+            return ProbeVideoFile(c.path);
+        });
+
+    // Names in list order, the names of this run counting as taken.
+    std::vector<Job> jobs;
+    NameRegistry taken;
+    for (int i = 0; i < probes.size(); ++i) {
+        if (!probes[i].job) {
+            // The probe's text names the file already.
+            const QString& e = probes[i].error;
+            err << (e.startsWith(candidates[i].path) ? e : candidates[i].path + ": " + e) << '\n';
+            ++failed;
+            continue;
+        }
+        jobs.push_back({candidates[i].path, BuildProfile(options->choices, *probes[i].job, taken)});
+    }
+
+    for (const ProbeResult& probe : probes) {
+        if (!probe.job) continue;
+        // Scratches are drawn for one frame width; the first file's is used.
+        PrepareOldFilm(effects.OldFilm, std::max(probe.job->Width, 2), "convert", err);
+        break;
+    }
+
+    ProgressDisplay display(err, ::isatty(STDERR_FILENO));
+    QEventLoop loop;
+    int converted = 0;
+    int next = 0;
+    int running = 0;
+    bool stopping = false;
+    std::vector<Slot> workers(std::min<size_t>(options->jobs, std::max<size_t>(jobs.size(), 1)));
+
+    const auto report = [&](const QString& line) {
+        display.Break();
+        err << line << '\n';
+        err.flush();
+    };
+
+    // Gives the slot the next job that can be started; false when none is left.
+    std::function<bool(Slot&)> startNext = [&](Slot& slot) -> bool {
+        while (!stopping && next < static_cast<int>(jobs.size())) {
+            const int index = next++;
+            Job& job = jobs[index];
+            slot.encoder->ClearTasks();
+            const int task = slot.encoder->AddTask(job.profile.input);
+            if (task < 0) {
+                report(QStringLiteral("File open error: ") + slot.encoder->LastError());
+                job.done = true;
+                ++failed;
+                continue;
+            }
+            if (!slot.encoder->SetTaskOutput(task, job.profile.output, slot.hook)) {
+                report(QStringLiteral("Cannot do Run, error: ") + slot.encoder->LastError());
+                slot.encoder->RemoveLastTask();
+                job.done = true;
+                ++failed;
+                continue;
+            }
+            slot.job = index;
+            slot.encoder->Start();
+            ++running;
+            return true;
+        }
+        return false;
+    };
+
+    for (Slot& slot : workers) {
+        slot.encoder = std::make_unique<Encoder>();
+        slot.encoder->SetPriority(options->priority);
+        // Each slot draws on a copy of its own: layers keep caches.
+        slot.hook = MakeWatermarkHook(layers, effects);
+        Slot* s = &slot;
+        QObject::connect(s->encoder.get(), &Encoder::progress, &loop,
+                         [&, s](int, qint64 position, qint64 duration) {
+                             const int p = FilePercent(position, duration);
+                             if (p < 0 || s->job < 0) return;
+                             jobs[s->job].percent = p;
+                             display.Update(jobs, s->job);
+                         });
+        QObject::connect(s->encoder.get(), &Encoder::terminated, &loop,
+                         [&, s](const TTerminateInfo& info) {
+                             if (info.task >= 0) {
+                                 Job& job = jobs[s->job];
+                                 job.done = true;
+                                 if (info.finished) {
+                                     ++converted;
+                                     display.Break();
+                                     out << job.profile.output.OutputFileName << '\n';
+                                     out.flush();
+                                 } else {
+                                     ++failed;
+                                     report(job.source + ": " + info.error);
+                                 }
+                                 display.Update(jobs, s->job);
+                                 return;
+                             }
+                             --running;
+                             s->job = -1;
+                             if (!startNext(*s) && running == 0) loop.quit();
+                         });
+    }
+
+    // Ctrl-C: stop every running conversion; each file keeps what was
+    // converted and is finished so it plays.
+    std::unique_ptr<QSocketNotifier> interrupt;
+    if (::pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
+        interrupt = std::make_unique<QSocketNotifier>(gSignalPipe[0], QSocketNotifier::Read);
+        QObject::connect(interrupt.get(), &QSocketNotifier::activated, &loop, [&] {
+            char c;
+            while (::read(gSignalPipe[0], &c, 1) > 0) {
+            }
+            stopping = true;
+            report(QStringLiteral("Stopping..."));
+            for (Slot& slot : workers)
+                if (slot.job >= 0) {
+                    slot.encoder->Stop();
+                    report(jobs[slot.job].source + ": stopped; " +
+                           jobs[slot.job].profile.output.OutputFileName +
+                           " holds what was converted");
+                    slot.job = -1;
+                }
+            loop.quit();
+        });
+        std::signal(SIGINT, OnInterrupt);
+        std::signal(SIGTERM, OnInterrupt);
+    }
+
+    for (Slot& slot : workers) startNext(slot);
+    if (running > 0) loop.exec();
+
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+    interrupt.reset();
+    if (gSignalPipe[0] >= 0) {
+        ::close(gSignalPipe[0]);
+        ::close(gSignalPipe[1]);
+        gSignalPipe[0] = gSignalPipe[1] = -1;
+    }
+    // Jobs never started (after a stop) count as not converted.
+    for (const Job& job : jobs)
+        if (!job.done) ++failed;
+    display.Break();
+    err << converted << " converted, " << failed << " failed\n";
+    err.flush();
+    return failed ? 1 : 0;
+}

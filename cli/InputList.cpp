@@ -1,0 +1,28 @@
+#include "cli/InputList.h"
+
+#include <QFileInfo>
+#include <QSet>
+
+#include "conversion/AddRules.h"
+
+std::vector<InputCandidate> ExpandInputs(const QStringList& inputs) {
+    std::vector<InputCandidate> candidates;
+    QSet<QString> seen;
+    const auto add = [&](const QString& path, bool fromFolder) {
+        InputCandidate c{path, {}};
+        if (seen.contains(path))
+            c.refusal = QStringLiteral("already on the list");
+        else if (fromFolder && !ExtensionPasses(path))
+            c.refusal = QStringLiteral("not a video file extension");
+        seen.insert(path);
+        candidates.push_back(c);
+    };
+    for (const QString& input : inputs) {
+        if (QFileInfo(input).isDir()) {
+            for (const QString& path : ListFolderFiles(input)) add(path, true);
+        } else {
+            add(input, false);
+        }
+    }
+    return candidates;
+}

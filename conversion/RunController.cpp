@@ -1,0 +1,245 @@
+#include "conversion/RunController.h"
+
+#include <QFileInfo>
+#include <algorithm>
+
+#include "conversion/RunProgress.h"
+#include "conversion/WatermarkPass.h"
+#include "effects/OldFilm.h"
+#include "layers/Geometry.h"
+
+namespace {
+
+constexpr int kClockMs = 1000;
+constexpr int kEndDelayMs = 1;
+constexpr int64_t kSecond = 1'000'000;
+
+constexpr char kMissingFolder[] =
+    "Can not find the output folder, please reselect an output folder.";
+constexpr char kTips[] = "Tips";
+constexpr char kFinished[] = "Watermarking process has finished!";
+
+}  // namespace
+
+RunController::RunController(Encoder& encoder, AfterDoneActions& afterDone, QObject* parent)
+    : QObject(parent), encoder_(encoder), afterDone_(afterDone) {
+    clock_.setInterval(kClockMs);
+    connect(&clock_, &QTimer::timeout, this, &RunController::Tick);
+    endTimer_.setSingleShot(true);
+    endTimer_.setInterval(kEndDelayMs);
+    connect(&endTimer_, &QTimer::timeout, this, &RunController::CloseRun);
+    connect(&encoder_, &Encoder::progress, this, &RunController::OnProgress);
+    connect(&encoder_, &Encoder::terminated, this, &RunController::OnTerminated);
+    Prepare(0);
+}
+
+RunController::~RunController() {
+    if (Active()) encoder_.Stop();
+}
+
+void RunController::Prepare(int jobCount) {
+    runStopped_ = false;
+    elapsed_ = 0;
+    remaining_ = 0;
+    remainingKnown_ = true;
+    clock_.stop();
+    endTimer_.stop();
+    tasks_.clear();
+    clipLine_ = QStringLiteral("Current Clip [1/%1]: ").arg(jobCount);
+    emit clipLineChanged(clipLine_);
+    elapsedText_ = FormatRunTime(0);
+    emit elapsedChanged(elapsedText_);
+    remainingText_ = FormatRunTime(0);
+    emit remainingChanged(remainingText_);
+    SetFilePercent(0);
+    SetTotalPercent(0);
+    SetState(RunState::Ready);
+}
+
+bool RunController::Start(const RunInputs& inputs, const WatermarkLayers& layers,
+                          const EffectSettings& effects) {
+    if (state_ == RunState::Closed) Prepare(static_cast<int>(inputs.jobs.size()));
+    if (state_ != RunState::Ready) return false;
+    if (inputs.choices.toFolder && !QFileInfo(inputs.choices.folder).isDir()) {
+        emit message(kMissingFolder, kTips, RunMessageKind::Information);
+        return false;
+    }
+    options_ = inputs.options;
+    encoder_.SetPriority(static_cast<EncoderPriority>(std::clamp(options_.priority, 0, 5)));
+
+    // The run draws on its own copy of the watermark, taken now, while the
+    // live one stays with the editors; every task shares it.
+    const VideoInputHook hook = MakeWatermarkHook(layers, effects);
+    GlobalOldFilm().RewindClip();
+
+    SetFilePercent(0);
+    CreateTasks(inputs, hook);
+    SetFilePercent(0);
+    lastOutputFile_.clear();
+    if (tasks_.empty() || !encoder_.Start()) {
+        // Every job was refused and reported: nothing to run, and no
+        // after-done action for a run that converted nothing. The window
+        // stays open for other choices.
+        encoder_.ClearTasks();
+        tasks_.clear();
+        SetState(RunState::Ready);
+        return false;
+    }
+    SetState(RunState::Running);
+    clock_.start();
+    return true;
+}
+
+void RunController::CreateTasks(const RunInputs& inputs, const VideoInputHook& hook) {
+    encoder_.ClearTasks();
+    tasks_.clear();
+    NameRegistry names;
+    const int jobCount = static_cast<int>(inputs.jobs.size());
+    for (int b = 0; b < jobCount; ++b) {
+        const Profile profile = BuildProfile(inputs.choices, inputs.jobs[b], names);
+        const int task = encoder_.AddTask(profile.input);
+        if (task < 0) {
+            const QString error = QStringLiteral("File open error: ") + encoder_.LastError();
+            emit message(error, kProgramTitle, RunMessageKind::Plain);
+            emit jobSkipped(b, error);
+        } else if (!encoder_.SetTaskOutput(task, profile.output, hook)) {
+            const QString error = QStringLiteral("Cannot do Run, error: ") + encoder_.LastError();
+            encoder_.RemoveLastTask();
+            emit message(error, kProgramTitle, RunMessageKind::Plain);
+            emit jobSkipped(b, error);
+        } else {
+            tasks_.resize(std::max<size_t>(tasks_.size(), static_cast<size_t>(task) + 1));
+            tasks_[static_cast<size_t>(task)] = {b, profile.output.OutputFileName};
+        }
+        SetFilePercent(b * (100 / jobCount));
+    }
+}
+
+void RunController::Pause() {
+    if (state_ != RunState::Running) return;
+    encoder_.Pause();
+    clock_.stop();
+    SetState(RunState::Paused);
+}
+
+void RunController::Resume() {
+    if (state_ != RunState::Paused) return;
+    encoder_.Resume();
+    SetState(RunState::Running);
+    clock_.start();
+}
+
+void RunController::Stop() {
+    runStopped_ = true;
+    clock_.stop();
+    endTimer_.stop();
+    encoder_.Stop();
+    encoder_.ClearTasks();
+    tasks_.clear();
+    SetState(RunState::Closed);
+}
+
+void RunController::OnProgress(int task, qint64 position, qint64 duration) {
+    const int n = static_cast<int>(tasks_.size());
+    if (!Active() || task < 0 || task >= n) return;
+    const int p = ::FilePercent(position, duration);
+    if (p < 0) return;
+    SetFilePercent(p);
+    clipLine_ = ::ClipLine(task, n, tasks_[static_cast<size_t>(task)].outputFile);
+    emit clipLineChanged(clipLine_);
+    const int t = ::TotalPercent(p, task, n);
+    SetTotalPercent(t);
+    SetTray(t / 10, clipLine_ + QStringLiteral("\nElapsed time:") + elapsedText_ +
+                        QStringLiteral("\nRemaining time:") + remainingText_ +
+                        QStringLiteral("\n%1 % Processed").arg(t));
+}
+
+void RunController::Tick() {
+    if (state_ != RunState::Running) return;
+    elapsed_ += kSecond;
+    elapsedText_ = FormatRunTime(elapsed_);
+    emit elapsedChanged(elapsedText_);
+    const int v = totalPercent_;
+    const int r = 100 - v;
+    // At 100 % the last estimate stays.
+    if (r > 0) {
+        remainingKnown_ = v > 0;
+        if (remainingKnown_) remaining_ = RoundToInt(double(r) / double(v) * double(elapsed_));
+    }
+    ShowRemaining();
+}
+
+void RunController::ShowRemaining() {
+    remainingText_ = remainingKnown_ && remaining_ >= 0 ? FormatRunTime(remaining_)
+                                                        : QString::fromLatin1(kUnknownRunTime);
+    emit remainingChanged(remainingText_);
+}
+
+void RunController::OnTerminated(const TTerminateInfo& info) {
+    if (!Active()) return;
+    if (info.task < 0) {
+        EndOfAll();
+        return;
+    }
+    if (info.task >= static_cast<int>(tasks_.size())) return;
+    if (info.failed) {
+        emit restoreRequested();
+        runStopped_ = true;
+        emit message(info.error, kProgramTitle, RunMessageKind::Warning);
+        emit taskFailed(info.task, info.error);
+    } else if (info.finished) {
+        SetFilePercent(100);
+        lastOutputFile_ = tasks_[static_cast<size_t>(info.task)].outputFile;
+        if (options_.sound) sound_.Play(options_.soundFile);
+        emit taskFinished(info.task, lastOutputFile_);
+    }
+}
+
+void RunController::EndOfAll() {
+    SetFilePercent(100);
+    SetTotalPercent(100);
+    clock_.stop();
+    SetState(RunState::Finished);
+    SetTray(10, QStringLiteral("100 % Processed"));
+    emit restoreRequested();
+    endTimer_.start();
+    if (!runStopped_)
+        PerformAfterDone(options_.afterDone, lastOutputFile_, options_.outputDir, afterDone_);
+    encoder_.ClearTasks();
+}
+
+void RunController::CloseRun() {
+    emit restoreRequested();
+    encoder_.Stop();
+    encoder_.ClearTasks();
+    tasks_.clear();
+    if (options_.afterDone == static_cast<int>(AfterDoneChoice::NoAction))
+        emit message(kFinished, kTips, RunMessageKind::Information);
+    SetState(RunState::Closed);
+}
+
+int RunController::TaskJob(int task) const {
+    if (task < 0 || task >= static_cast<int>(tasks_.size())) return -1;
+    return tasks_[static_cast<size_t>(task)].job;
+}
+
+void RunController::SetState(RunState state) {
+    state_ = state;
+    emit stateChanged(state);
+}
+
+void RunController::SetFilePercent(int percent) {
+    filePercent_ = percent;
+    emit filePercentChanged(percent);
+}
+
+void RunController::SetTotalPercent(int percent) {
+    totalPercent_ = percent;
+    emit totalPercentChanged(percent);
+}
+
+void RunController::SetTray(int picture, const QString& hint) {
+    trayPicture_ = picture;
+    trayHint_ = hint;
+    emit trayChanged(picture, hint);
+}
