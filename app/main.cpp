@@ -7,8 +7,10 @@
 #include "app/MainWindow.h"
 #include "effects/ApplyEffects.h"
 #include "effects/OldFilm.h"
+#include "media/Encoder.h"
 
 int main(int argc, char* argv[]) {
+    LimitHeapArenas();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tessaly"));
     QApplication::setApplicationVersion(QStringLiteral("2.6"));

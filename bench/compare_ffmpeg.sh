@@ -15,7 +15,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 batch=${1:-$root/build/release/bin/tessaly-batch}
 work=${2:-/tmp/tessaly-compare}
 preset=medium        # what the H264 choice ("libx264-default") maps to,
-x264=rc-lookahead=20 # with this look-ahead (see media/EncodeSetup.h)
+x264=rc-lookahead=16 # with this look-ahead (see media/EncodeSetup.h)
 vbitrate=8000        # kbit/s, --video-bitrate / -b:v
 font=$(fc-match -f '%{file}' 'Liberation Sans:bold')
 

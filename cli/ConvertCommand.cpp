@@ -95,7 +95,7 @@ class ProgressDisplay {
 // time.
 struct Slot {
     std::unique_ptr<Encoder> encoder;
-    VideoInputHook hook;
+    WatermarkHook hook;
     int job = -1;
 };
 
@@ -185,7 +185,8 @@ int RunConvertCommand(const QStringList& args, QTextStream& out, QTextStream& er
                 ++failed;
                 continue;
             }
-            if (!slot.encoder->SetTaskOutput(task, job.profile.output, slot.hook)) {
+            if (!slot.encoder->SetTaskOutput(task, job.profile.output, slot.hook.draw,
+                                             slot.hook.changedAreas)) {
                 report(QStringLiteral("Cannot do Run, error: ") + slot.encoder->LastError());
                 slot.encoder->RemoveLastTask();
                 job.done = true;
@@ -204,7 +205,7 @@ int RunConvertCommand(const QStringList& args, QTextStream& out, QTextStream& er
         slot.encoder = std::make_unique<Encoder>();
         slot.encoder->SetPriority(options->priority);
         // Each slot draws on a copy of its own: layers keep caches.
-        slot.hook = MakeWatermarkHook(layers, effects);
+        slot.hook = MakeWatermarkPass(layers, effects);
         Slot* s = &slot;
         QObject::connect(s->encoder.get(), &Encoder::progress, &loop,
                          [&, s](int, qint64 position, qint64 duration) {

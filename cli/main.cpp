@@ -8,6 +8,7 @@
 #include "cli/ConvertCommand.h"
 #include "cli/ProbeCommand.h"
 #include "cli/RenderCommand.h"
+#include "media/Encoder.h"
 
 namespace {
 
@@ -78,6 +79,7 @@ constexpr Command kCommands[] = {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    LimitHeapArenas();
     // Text layers need the font database of a GUI application; the batch
     // command draws off screen, so it needs no display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

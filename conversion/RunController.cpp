@@ -69,7 +69,7 @@ bool RunController::Start(const RunInputs& inputs, const WatermarkLayers& layers
 
     // The run draws on its own copy of the watermark, taken now, while the
     // live one stays with the editors; every task shares it.
-    const VideoInputHook hook = MakeWatermarkHook(layers, effects);
+    const WatermarkHook hook = MakeWatermarkPass(layers, effects);
     GlobalOldFilm().RewindClip();
 
     SetFilePercent(0);
@@ -90,7 +90,7 @@ bool RunController::Start(const RunInputs& inputs, const WatermarkLayers& layers
     return true;
 }
 
-void RunController::CreateTasks(const RunInputs& inputs, const VideoInputHook& hook) {
+void RunController::CreateTasks(const RunInputs& inputs, const WatermarkHook& hook) {
     encoder_.ClearTasks();
     tasks_.clear();
     NameRegistry names;
@@ -102,7 +102,7 @@ void RunController::CreateTasks(const RunInputs& inputs, const VideoInputHook& h
             const QString error = QStringLiteral("File open error: ") + encoder_.LastError();
             emit message(error, kProgramTitle, RunMessageKind::Plain);
             emit jobSkipped(b, error);
-        } else if (!encoder_.SetTaskOutput(task, profile.output, hook)) {
+        } else if (!encoder_.SetTaskOutput(task, profile.output, hook.draw, hook.changedAreas)) {
             const QString error = QStringLiteral("Cannot do Run, error: ") + encoder_.LastError();
             encoder_.RemoveLastTask();
             emit message(error, kProgramTitle, RunMessageKind::Plain);

@@ -16,6 +16,7 @@
 #include "conversion/CompletionSound.h"
 #include "conversion/JobRecord.h"
 #include "conversion/OutputProfile.h"
+#include "conversion/WatermarkPass.h"
 #include "effects/EffectSettings.h"
 #include "layers/WatermarkLayers.h"
 #include "media/Encoder.h"
@@ -126,7 +127,7 @@ class RunController : public QObject {
     void SetTotalPercent(int percent);
     void SetTray(int picture, const QString& hint);
     void ShowRemaining();
-    void CreateTasks(const RunInputs& inputs, const VideoInputHook& hook);
+    void CreateTasks(const RunInputs& inputs, const WatermarkHook& hook);
     void EndOfAll();
     void CloseRun();
 

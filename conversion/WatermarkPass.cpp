@@ -1,9 +1,14 @@
 #include "conversion/WatermarkPass.h"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "effects/FramePass.h"
 #include "effects/OldFilm.h"
+#include "layers/ImageLayer.h"
+#include "layers/SignLayer.h"
+#include "layers/TextLayer.h"
 
 namespace {
 
@@ -11,17 +16,86 @@ struct WatermarkCopy {
     WatermarkLayers layers;
     EffectSettings effects;
     EffectContext context;  // its own noise; does not mark the filter busy
+    QSize frameSize;
 };
 
-}  // namespace
+QRect FromBounds(int32_t left, int32_t top, int32_t right, int32_t bottom, int margin) {
+    return QRect(QPoint(left, top), QPoint(right, bottom))
+        .normalized()
+        .adjusted(-margin, -margin, margin, margin);
+}
 
-VideoInputHook MakeWatermarkHook(const WatermarkLayers& layers, const EffectSettings& effects) {
+// Where a layer drew in its last render; nothing when it cannot be told.
+std::optional<QRect> LayerArea(const TLayer& layer) {
+    switch (layer.Kind()) {
+        case LayerKind::Text: {
+            const auto& s = static_cast<const TTextLayer&>(layer).State;
+            if (s.TileMode || s.ScrollEnabled || s.CircleEnabled) return std::nullopt;
+            const int reach = (s.ShadowEnabled ? std::abs(s.ShadowDistance) : 0) +
+                              (s.StrokeEnabled ? std::abs(s.StrokeWidth) : 0) +
+                              std::max(s.LineHeight, s.FontSize) / 2 + 8;
+            return FromBounds(s.BoundsLeft, s.BoundsTop, s.BoundsRight, s.BoundsBottom, reach);
+        }
+        case LayerKind::Image: {
+            const auto& s = static_cast<const TImageLayer&>(layer).State;
+            if (s.TileMode) return std::nullopt;
+            return FromBounds(s.BoundsLeft, s.BoundsTop, s.BoundsRight, s.BoundsBottom, 4);
+        }
+        case LayerKind::Sign: {
+            const auto& s = static_cast<const TSignLayer&>(layer).State;
+            if (s.Angle != 0 || s.AppliedAngle != 0 || s.Points.empty()) return std::nullopt;
+            double left = 1e18, top = 1e18, right = -1e18, bottom = -1e18;
+            for (const TFixedPoint& p : s.Points) {
+                left = std::min(left, p.X / 65536.0);
+                right = std::max(right, p.X / 65536.0);
+                top = std::min(top, p.Y / 65536.0);
+                bottom = std::max(bottom, p.Y / 65536.0);
+            }
+            const int reach = 2 * std::abs(s.LineWidth) +
+                              (s.ArrowHead ? 2 * std::clamp(s.ArrowSize, 1, 50) : 0) + 8;
+            return QRect(QPoint(static_cast<int>(std::floor(left)), static_cast<int>(std::floor(top))),
+                         QPoint(static_cast<int>(std::ceil(right)), static_cast<int>(std::ceil(bottom))))
+                .adjusted(-reach, -reach, reach, reach);
+        }
+    }
+    return std::nullopt;
+}
+
+std::shared_ptr<WatermarkCopy> CopyOf(const WatermarkLayers& layers, const EffectSettings& effects) {
     auto copy = std::make_shared<WatermarkCopy>();
     copy->layers = layers.Clone();
     copy->effects = effects;
     copy->context.settings = &copy->effects;
     InstallOldFilmHook(copy->context);
-    return [copy](QImage& frame, int64_t time) {
+    return copy;
+}
+
+}  // namespace
+
+WatermarkHook MakeWatermarkPass(const WatermarkLayers& layers, const EffectSettings& effects) {
+    auto copy = CopyOf(layers, effects);
+    WatermarkHook hook;
+    hook.draw = [copy](QImage& frame, int64_t time) {
+        copy->frameSize = frame.size();
         RunFramePass(frame, time, copy->layers, copy->context, FramePassPath::Encoder);
     };
+    hook.changedAreas = [copy]() -> std::optional<std::vector<QRect>> {
+        if (!(copy->effects == EffectSettings{})) return std::nullopt;
+        const QRect frame(QPoint(0, 0), copy->frameSize);
+        std::vector<QRect> areas;
+        for (int i = 0; i < copy->layers.Count(); ++i) {
+            const TLayer& layer = copy->layers.At(i);
+            if (!layer.Enabled) continue;
+            const std::optional<QRect> area = LayerArea(layer);
+            if (!area) return std::nullopt;
+            const QRect inside = area->intersected(frame);
+            if (!inside.isEmpty()) areas.push_back(inside);
+        }
+        return areas;
+    };
+    return hook;
+}
+
+VideoInputHook MakeWatermarkHook(const WatermarkLayers& layers, const EffectSettings& effects) {
+    return MakeWatermarkPass(layers, effects).draw;
 }

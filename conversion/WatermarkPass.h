@@ -7,6 +7,20 @@
 #include "layers/WatermarkLayers.h"
 #include "media/Encoder.h"
 
+struct WatermarkHook {
+    VideoInputHook draw;
+    // After a draw: the parts of the frame the layers may have changed,
+    // from the bounds each layer wrote back, widened by what a layer draws
+    // beyond them (shadow, outline, glyph overhang, pen and arrow heads).
+    // Nothing (the whole frame) while an effect is on or for placements
+    // that may reach anywhere (tiles, scrolling, text on an ellipse,
+    // turned shapes).
+    HookChangedAreas changedAreas;
+};
+
 // A hook over copies of `layers` and `effects`; later changes to either do
 // not reach it. The copies live as long as the hook (and its copies).
+WatermarkHook MakeWatermarkPass(const WatermarkLayers& layers, const EffectSettings& effects);
+
+// The drawing part alone.
 VideoInputHook MakeWatermarkHook(const WatermarkLayers& layers, const EffectSettings& effects);

@@ -55,11 +55,16 @@ struct RunCallbacks {
     std::function<void(int64_t, int64_t)> progress;
 };
 
+struct TaskHook {
+    VideoInputHook draw;
+    HookChangedAreas changedAreas;
+};
+
 // Runs a planned task to its end or until control.stop. Returns an empty
 // text on success (also when stopped), else what went wrong. `nice` is
 // the scheduling priority of the task's threads (see Encoder::SetPriority).
 QString RunTask(const TInputOptions& input, const TOutputOptions& output,
-                const VideoInputHook& hook, const InputFacts& facts, RunControl& control,
+                const TaskHook& hook, const InputFacts& facts, RunControl& control,
                 const RunCallbacks& callbacks, EncoderPriority priority);
 
 // Gives the calling thread the priority (where permitted).

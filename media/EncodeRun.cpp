@@ -21,6 +21,7 @@
 #include "media/EncodeRules.h"
 #include "media/EncodeSetup.h"
 #include "media/FrameConvert.h"
+#include "media/RegionPass.h"
 #include "media/UprightFrame.h"
 
 extern "C" {
@@ -60,11 +61,12 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Frames decoded ahead of the drawing thread; bounds the memory held.
-constexpr size_t kQueueDepth = 3;
+constexpr size_t kQueueDepth = 2;
 
 struct Item {
     enum Kind { Video, Audio, End } kind = End;
-    QImage picture;         // Video
+    QImage picture;         // Video drawn as RGB, or
+    AVFrame* frame = nullptr;  // Video kept as decoded (owned)
     int64_t time = 0;       // Video: microseconds from the video stream's start
     AVFrame* audio = nullptr;  // Audio: owned by the item
     int64_t audioTime = 0;     // Audio: microseconds from the video stream's start
@@ -75,7 +77,10 @@ struct Item {
 class ItemQueue {
   public:
     ~ItemQueue() {
-        for (Item& i : items_) av_frame_free(&i.audio);
+        for (Item& i : items_) {
+            av_frame_free(&i.audio);
+            av_frame_free(&i.frame);
+        }
     }
     // False when the queue was closed (the item is then dropped).
     bool Push(Item item) {
@@ -84,6 +89,7 @@ class ItemQueue {
                                          item.kind == Item::Audio; });
         if (closed_) {
             av_frame_free(&item.audio);
+            av_frame_free(&item.frame);
             return false;
         }
         items_.push_back(std::move(item));
@@ -216,8 +222,8 @@ struct Input {
 
 // The decoding thread's work: every packet of the two streams, decoded and
 // handed over in file order; the end item last.
-void DecodeInput(Input& in, ItemQueue& queue, const InputFacts& facts, EncoderPriority priority,
-                 const std::atomic<bool>& stop) {
+void DecodeInput(Input& in, ItemQueue& queue, const InputFacts& facts, bool partsKnown,
+                 EncoderPriority priority, const std::atomic<bool>& stop) {
     ApplyThreadPriority(priority);
     AVPacket* packet = av_packet_alloc();
     FramePtr frame(av_frame_alloc());
@@ -236,6 +242,15 @@ void DecodeInput(Input& in, ItemQueue& queue, const InputFacts& facts, EncoderPr
                 item.kind = Item::Video;
                 item.time = in.VideoTime(frame.get());
                 in.lastVideoTime = item.time;
+                if (!turn && partsKnown && media::RegionPass::Supports(frame->format)) {
+                    // Drawn on part by part: no RGB picture needed here.
+                    item.frame = av_frame_clone(frame.get());
+                    av_frame_unref(frame.get());
+                    if (!item.frame) continue;
+                    ++videoFrames;
+                    if (!queue.Push(std::move(item))) return false;
+                    continue;
+                }
                 QImage coded = turn ? QImage() : queue.Spare();
                 if (!rgb.Convert(frame.get(), coded)) {
                     av_frame_unref(frame.get());
@@ -399,16 +414,8 @@ class Output {
 
     // One drawn frame at its time (microseconds from the video's start).
     QString AddPicture(const QImage& picture, int64_t time) {
-        // Output frame number by the frame rate; a constant-rate container
-        // repeats the last picture over gaps and drops pictures that come
-        // too close, as FFmpeg's command line does.
-        const double exact = static_cast<double>(time) * video_->framerate.num /
-                             (video_->framerate.den * 1e6);
-        int64_t index = std::llround(exact);
-        if (index < nextIndex_) {
-            if (cfr_ || nextIndex_ - exact > 0.6) return {};  // too close: dropped
-            index = nextIndex_;
-        }
+        int64_t index = 0;
+        if (!FrameIndex(time, &index)) return {};
         FramePtr frame(av_frame_alloc());
         frame->format = filterIn_ ? filterFormat_ : video_->pix_fmt;
         frame->width = innerSize_.width();
@@ -417,9 +424,53 @@ class Output {
         if (r < 0) return AvErrorText(r);
         if (!yuv_.Convert(picture, frame.get(), video_->colorspace, video_->color_range))
             return QStringLiteral("Cannot convert the picture for the video encoder");
+        return Submit(std::move(frame), index, time);
+    }
+
+    // A decoded picture (drawn on in place) at its time; scaled and
+    // converted to what the encoder takes, without going through RGB.
+    QString AddFrame(AVFrame* decoded, int64_t time) {
+        int64_t index = 0;
+        if (!FrameIndex(time, &index)) return {};
+        const AVPixelFormat wanted = filterIn_ ? filterFormat_ : video_->pix_fmt;
+        FramePtr frame(av_frame_alloc());
+        if (decoded->format == wanted && decoded->width == innerSize_.width() &&
+            decoded->height == innerSize_.height() &&
+            (decoded->color_range == AVCOL_RANGE_JPEG) ==
+                (video_->color_range == AVCOL_RANGE_JPEG)) {
+            av_frame_ref(frame.get(), decoded);
+        } else {
+            frame->format = wanted;
+            frame->width = innerSize_.width();
+            frame->height = innerSize_.height();
+            frame->color_range = video_->color_range;
+            int r = av_frame_get_buffer(frame.get(), 0);
+            if (r < 0) return AvErrorText(r);
+            if (!scaler_.Convert(decoded, frame.get()))
+                return QStringLiteral("Cannot convert the picture for the video encoder");
+        }
+        return Submit(std::move(frame), index, time);
+    }
+
+    // Output frame number by the frame rate; a constant-rate container
+    // repeats the last picture over gaps and drops pictures that come too
+    // close, as FFmpeg's command line does. False when dropped.
+    bool FrameIndex(int64_t time, int64_t* index) const {
+        const double exact = static_cast<double>(time) * video_->framerate.num /
+                             (video_->framerate.den * 1e6);
+        *index = std::llround(exact);
+        if (*index < nextIndex_) {
+            if (cfr_ || nextIndex_ - exact > 0.6) return false;
+            *index = nextIndex_;
+        }
+        return true;
+    }
+
+    QString Submit(FramePtr frame, int64_t index, int64_t time) {
         frame->sample_aspect_ratio = video_->sample_aspect_ratio;
         frame->colorspace = video_->colorspace;
         frame->color_range = video_->color_range;
+        frame->pict_type = AV_PICTURE_TYPE_NONE;
 
         if (cfr_) {
             // Fill a gap with the previous picture.
@@ -692,6 +743,7 @@ class Output {
     bool cfr_ = true;
     QSize innerSize_;
     media::YuvConverter yuv_;
+    media::FrameScaler scaler_;
     AVFilterGraph* graph_ = nullptr;
     AVFilterContext* filterIn_ = nullptr;
     AVFilterContext* filterOut_ = nullptr;
@@ -711,8 +763,7 @@ class Output {
 
 }  // namespace
 
-QString RunTask(const TInputOptions& input, const TOutputOptions& output,
-                const VideoInputHook& hook, const InputFacts& facts, RunControl& control,
+QString RunTask(const TInputOptions& input, const TOutputOptions& output, const TaskHook& hook, const InputFacts& facts, RunControl& control,
                 const RunCallbacks& callbacks, EncoderPriority priority) {
     ApplyThreadPriority(priority);
     Input in;
@@ -727,12 +778,16 @@ QString RunTask(const TInputOptions& input, const TOutputOptions& output,
 
     ItemQueue queue;
     std::atomic<bool> stopDecoding{false};
+    // Pictures stay in YUV when nothing is drawn or the hook tells what it
+    // changed; upright turns need the whole picture in RGB.
+    const bool drawing = output.VideoInputHook && hook.draw;
+    const bool partsKnown = !drawing || hook.changedAreas;
     std::thread decoding(
-        [&] { DecodeInput(in, queue, facts, priority, stopDecoding); });
+        [&] { DecodeInput(in, queue, facts, partsKnown, priority, stopDecoding); });
+    media::RegionPass region;
 
     const int64_t duration = facts.duration;
     Clock::time_point nextReport = Clock::now();
-    const bool drawing = output.VideoInputHook && hook;
     QString endError;
     while (true) {
         control.WaitWhilePaused();
@@ -742,8 +797,13 @@ QString RunTask(const TInputOptions& input, const TOutputOptions& output,
             endError = item.error;
             break;
         }
-        if (item.kind == Item::Video) {
-            if (drawing) hook(item.picture, item.time);
+        if (item.kind == Item::Video && item.frame) {
+            if (drawing && !region.Apply(item.frame, item.time, hook.draw, hook.changedAreas))
+                error = QStringLiteral("Cannot convert the picture for drawing");
+            if (error.isEmpty()) error = out.AddFrame(item.frame, item.time);
+            av_frame_free(&item.frame);
+        } else if (item.kind == Item::Video) {
+            if (drawing) hook.draw(item.picture, item.time);
             error = out.AddPicture(item.picture, item.time);
             queue.Recycle(std::move(item.picture));
         } else {

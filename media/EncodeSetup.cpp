@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <thread>
 
 #include "media/EncodeRules.h"
 
@@ -137,12 +138,14 @@ AVCodecContext* NewVideoEncoder(const InputFacts& facts, const TOutputOptions& o
     }
     if (codec->id == AV_CODEC_ID_H264 && QByteArray(codec->name).startsWith("libx264")) {
         av_opt_set(c->priv_data, "preset", X264PresetFor(out.VideoPreset), 0);
-        // x264 holds its look-ahead frames at full size: 20 instead of the
-        // preset's 40 keeps a 1080p conversion well under 400 MB resident.
+        // x264 holds its look-ahead frames at full size: 16 instead of the
+        // preset's 40 keeps a 1080p conversion under 400 MB resident.
         av_opt_set_int(c->priv_data, "rc-lookahead", kX264Lookahead, 0);
     }
     if (muxer->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    c->thread_count = 0;
+    // One encoding thread per core, at most four: frame threads each hold
+    // pictures in flight, and past four they add memory more than speed.
+    c->thread_count = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 4);
     return c;
 }
 

@@ -38,7 +38,7 @@ bool OpenEncoder(AVCodecContext* ctx, QString* error);
 bool TryOpenEncoders(const InputFacts& facts, const TOutputOptions& out, QString* error);
 
 // Frames x264 looks ahead for frame types and rate control.
-inline constexpr int kX264Lookahead = 20;
+inline constexpr int kX264Lookahead = 16;
 
 // The x264 preset a "-vpre" file name stands for.
 const char* X264PresetFor(const QString& presetFile);

@@ -3,6 +3,8 @@
 #include <QFileInfo>
 #include <QPointer>
 
+#include <malloc.h>
+
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -15,6 +17,7 @@ struct Task {
     TInputOptions input;
     TOutputOptions output;
     VideoInputHook hook;
+    HookChangedAreas changedAreas;
     encoding::InputFacts facts;
     bool planned = false;
 };
@@ -52,6 +55,10 @@ struct Encoder::State {
     }
 };
 
+void LimitHeapArenas() {
+    mallopt(M_ARENA_MAX, 2);
+}
+
 Encoder::Encoder(QObject* parent) : QObject(parent), d_(std::make_unique<State>()) {
     qRegisterMetaType<TTerminateInfo>();
     d_->owner = this;
@@ -77,7 +84,8 @@ int Encoder::AddTask(const TInputOptions& input) {
     return static_cast<int>(d_->tasks.size()) - 1;
 }
 
-bool Encoder::SetTaskOutput(int index, const TOutputOptions& output, VideoInputHook hook) {
+bool Encoder::SetTaskOutput(int index, const TOutputOptions& output, VideoInputHook hook,
+                            HookChangedAreas changedAreas) {
     if (index < 0 || index >= static_cast<int>(d_->tasks.size())) {
         d_->lastError = QStringLiteral("No task %1").arg(index);
         return false;
@@ -96,6 +104,7 @@ bool Encoder::SetTaskOutput(int index, const TOutputOptions& output, VideoInputH
     }
     task.output = planned;
     task.hook = std::move(hook);
+    task.changedAreas = std::move(changedAreas);
     task.planned = true;
     return true;
 }
@@ -152,8 +161,9 @@ bool Encoder::Start() {
                         emit progress(index, position, duration);
                     });
                 };
-                const QString error = encoding::RunTask(task.input, task.output, task.hook,
-                                                        task.facts, *control, callbacks, priority);
+                const QString error = encoding::RunTask(task.input, task.output,
+                                                        {task.hook, task.changedAreas}, task.facts,
+                                                        *control, callbacks, priority);
                 if (control->stop.load() && error.isEmpty()) break;  // stopped: not reported
                 end.finished = error.isEmpty();
                 end.failed = !error.isEmpty();

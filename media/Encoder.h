@@ -14,10 +14,13 @@
 #include <QImage>
 #include <QMetaType>
 #include <QObject>
+#include <QRect>
 #include <QString>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "media/EncodeOptions.h"
 
@@ -26,6 +29,19 @@
 // presentation time in microseconds from the start of the video stream.
 // Runs on the encoder's worker thread.
 using VideoInputHook = std::function<void(QImage& frame, int64_t time)>;
+
+// The optional companion of a hook: the parts of the frame (frame pixels)
+// that the hook's last call may have changed; nothing when it cannot tell
+// (then the whole frame counts as changed). With it the encoder takes only
+// those parts of a decoded picture through RGB and leaves the rest as
+// decoded.
+using HookChangedAreas = std::function<std::optional<std::vector<QRect>>()>;
+
+// Caps the heap arenas of the process at two. Decoding, drawing and
+// encoding threads each free whole pictures; with an arena per thread each
+// keeps its own pile of freed pictures resident. Call at the start of
+// main(), before any thread runs.
+void LimitHeapArenas();
 
 // The end of one task (task >= 0) or of all tasks (task == -1).
 struct TTerminateInfo {
@@ -61,7 +77,8 @@ class Encoder : public QObject {
     // Sets the task's output file and settings and checks them (container,
     // encoders, sizes, rates); the hook may be empty. False with
     // LastError() when they cannot be used.
-    bool SetTaskOutput(int task, const TOutputOptions& output, VideoInputHook hook);
+    bool SetTaskOutput(int task, const TOutputOptions& output, VideoInputHook hook,
+                       HookChangedAreas changedAreas = {});
     // Removes the most recently added task (after SetTaskOutput failed).
     void RemoveLastTask();
     QString LastError() const;

@@ -18,8 +18,8 @@ bool HasAlpha(AVPixelFormat format) {
     return desc && (desc->flags & AV_PIX_FMT_FLAG_ALPHA);
 }
 
-// The full-range ("J") YUV formats are the plain ones with full range;
-// swscale wants the plain format and the range given apart.
+}  // namespace
+
 AVPixelFormat WithoutFullRange(AVPixelFormat format, bool* fullRange) {
     *fullRange = true;
     switch (format) {
@@ -42,8 +42,6 @@ AVPixelFormat WithoutFullRange(AVPixelFormat format, bool* fullRange) {
 int SwsSpace(AVColorSpace space) {
     return space != AVCOL_SPC_UNSPECIFIED && space != AVCOL_SPC_RGB ? space : SWS_CS_DEFAULT;
 }
-
-}  // namespace
 
 RgbConverter::~RgbConverter() {
     sws_freeContext(sws_);
@@ -132,6 +130,28 @@ bool YuvConverter::Convert(const QImage& image, AVFrame* out, AVColorSpace space
     const uint8_t* src[4] = {image.constBits(), nullptr, nullptr, nullptr};
     const int srcStride[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
     return sws_scale(sws_, src, srcStride, 0, image.height(), out->data, out->linesize) ==
+           out->height;
+}
+
+FrameScaler::~FrameScaler() {
+    sws_freeContext(sws_);
+}
+
+bool FrameScaler::Convert(const AVFrame* in, AVFrame* out) {
+    bool inFull = false, outFull = false;
+    const AVPixelFormat inFormat = WithoutFullRange(static_cast<AVPixelFormat>(in->format), &inFull);
+    const AVPixelFormat outFormat =
+        WithoutFullRange(static_cast<AVPixelFormat>(out->format), &outFull);
+    const bool scaled = in->width != out->width || in->height != out->height;
+    sws_ = sws_getCachedContext(sws_, in->width, in->height, inFormat, out->width, out->height,
+                                outFormat, scaled ? SWS_BICUBIC : SWS_BILINEAR, nullptr, nullptr,
+                                nullptr);
+    if (!sws_) return false;
+    const int* coefficients = sws_getCoefficients(SwsSpace(in->colorspace));
+    sws_setColorspaceDetails(sws_, coefficients, inFull || in->color_range == AVCOL_RANGE_JPEG,
+                             coefficients, outFull || out->color_range == AVCOL_RANGE_JPEG, 0,
+                             1 << 16, 1 << 16);
+    return sws_scale(sws_, in->data, in->linesize, 0, in->height, out->data, out->linesize) ==
            out->height;
 }
 

@@ -14,6 +14,13 @@ struct SwsContext;
 
 namespace media {
 
+// The full-range ("J") YUV formats are the plain ones with full range;
+// swscale wants the plain format and the range given apart.
+AVPixelFormat WithoutFullRange(AVPixelFormat format, bool* fullRange);
+// The swscale colour space of a picture's colour space (the default for
+// unspecified ones).
+int SwsSpace(AVColorSpace space);
+
 // Decoded picture -> QImage::Format_RGB32 at the picture's size.
 class RgbConverter {
   public:
@@ -47,6 +54,22 @@ class YuvConverter {
   private:
     SwsContext* sws_ = nullptr;
     int inW_ = 0, inH_ = 0, outW_ = 0, outH_ = 0, format_ = -1, space_ = -1, range_ = -1;
+};
+
+// A decoded picture -> another picture format and size (an encoder's),
+// staying in YUV; same colour space both sides.
+class FrameScaler {
+  public:
+    FrameScaler() = default;
+    ~FrameScaler();
+    FrameScaler(const FrameScaler&) = delete;
+    FrameScaler& operator=(const FrameScaler&) = delete;
+
+    // `out` must have its format, width and height set and a buffer.
+    bool Convert(const AVFrame* in, AVFrame* out);
+
+  private:
+    SwsContext* sws_ = nullptr;
 };
 
 }  // namespace media

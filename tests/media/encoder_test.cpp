@@ -309,3 +309,60 @@ TEST(Encoder, PauseLosesNothingAndStopLeavesAPlayableFile) {
         EXPECT_EQ(encoder.TaskCount(), 0);
     }
 }
+
+TEST(Encoder, DrawingOnPartsMatchesTheWholePictureInsideAndLeavesTheRestAsDecoded) {
+    EnsureApplication();
+    const QString source = MakeVideo({.fileName = "enc-parts.mp4", .seconds = "0.4"});
+    ASSERT_FALSE(source.isEmpty());
+    const QRect box(100, 60, 50, 40);
+    VideoInputHook hook = [&](QImage& frame, int64_t time) {
+        // Half-transparent, so the picture under it counts; moving, so the
+        // parts change from picture to picture.
+        QPainter p(&frame);
+        p.fillRect(box.translated(static_cast<int>(time / 10000), 0), QColor(255, 0, 0, 128));
+    };
+    int64_t lastTime = 0;
+    VideoInputHook timedHook = [&](QImage& frame, int64_t time) {
+        lastTime = time;
+        hook(frame, time);
+    };
+    HookChangedAreas areas = [&]() -> std::optional<std::vector<QRect>> {
+        return std::vector<QRect>{box.translated(static_cast<int>(lastTime / 10000), 0)};
+    };
+    Encoder encoder;
+    const char* names[] = {"enc-parts.mkv", "enc-whole.mkv", "enc-none.mkv"};
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(encoder.AddTask({source, {}}), i);
+        TOutputOptions out;
+        out.OutputFileName = ScratchPath(names[i]);
+        out.Container = "matroska";
+        out.VideoCodec = "ffv1";  // lossless: what was drawn is what is read back
+        out.VideoInputHook = i < 2;
+        ASSERT_TRUE(encoder.SetTaskOutput(i, out, timedHook, i == 0 ? areas : HookChangedAreas{}));
+    }
+    ASSERT_TRUE(encoder.Start());
+    const RunRecord run = WaitForRun(encoder);
+    ASSERT_EQ(run.ends.size(), 4u);
+
+    Decoder parts, whole, none;
+    ASSERT_TRUE(parts.Open(ScratchPath(names[0])));
+    ASSERT_TRUE(whole.Open(ScratchPath(names[1])));
+    ASSERT_TRUE(none.Open(ScratchPath(names[2])));
+    int frames = 0;
+    while (parts.DecodeNextFrame() && whole.DecodeNextFrame() && none.DecodeNextFrame()) {
+        const QImage a = parts.CopyFrame(), b = whole.CopyFrame(), c = none.CopyFrame();
+        const QRect drawn = box.translated(static_cast<int>(parts.FrameTime() / 10000), 0);
+        int insideDiffers = 0, outsideDiffers = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) {
+                if (drawn.contains(x, y))
+                    insideDiffers += a.pixel(x, y) != b.pixel(x, y);
+                else if (!drawn.adjusted(-24, -24, 24, 24).contains(x, y))
+                    outsideDiffers += a.pixel(x, y) != c.pixel(x, y);
+            }
+        EXPECT_EQ(insideDiffers, 0) << "frame " << frames;
+        EXPECT_EQ(outsideDiffers, 0) << "frame " << frames;
+        ++frames;
+    }
+    EXPECT_EQ(frames, 10);
+}

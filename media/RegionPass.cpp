@@ -1,0 +1,178 @@
+#include "media/RegionPass.h"
+
+#include "media/FrameConvert.h"
+
+extern "C" {
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
+
+namespace media {
+namespace {
+
+// Room kept around what the hook changed: the colour conversions filter
+// across a few neighbouring pixels, so a converted rectangle is exact only
+// this far inside its edge.
+constexpr int kEdge = 8;
+// Room for a layer that moves between two pictures, so that a slow move
+// needs no second drawing.
+constexpr int kMotion = 32;
+
+// Overlapping or touching rectangles merged, so no pixel is converted twice.
+std::vector<QRect> Merged(std::vector<QRect> rects) {
+    bool changed = true;
+    while (changed) {
+        changed = false;
+        for (size_t i = 0; i < rects.size() && !changed; ++i)
+            for (size_t j = i + 1; j < rects.size() && !changed; ++j)
+                if (rects[i].adjusted(-1, -1, 1, 1).intersects(rects[j])) {
+                    rects[i] = rects[i].united(rects[j]);
+                    rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(j));
+                    changed = true;
+                }
+    }
+    return rects;
+}
+
+bool Covered(const QRect& r, const std::vector<QRect>& by) {
+    for (const QRect& b : by)
+        if (b.contains(r)) return true;
+    return false;
+}
+
+}  // namespace
+
+RegionPass::~RegionPass() {
+    sws_freeContext(toRgb_);
+    sws_freeContext(fromRgb_);
+}
+
+bool RegionPass::Supports(int pixelFormat) {
+    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(pixelFormat));
+    if (!d || d->nb_components != 3 || !(d->flags & AV_PIX_FMT_FLAG_PLANAR) ||
+        (d->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_HWACCEL | AV_PIX_FMT_FLAG_PAL |
+                     AV_PIX_FMT_FLAG_BITSTREAM)))
+        return false;
+    for (int c = 0; c < 3; ++c)
+        if (d->comp[c].depth != 8 || d->comp[c].plane != c) return false;
+    return true;
+}
+
+QRect RegionPass::Aligned(QRect r, const AVFrame* f) const {
+    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(f->format));
+    // Whole chroma samples, and 16-pixel columns for the converters' vector code.
+    const int ax = 16, ay = 1 << d->log2_chroma_h;
+    int left = std::max(0, r.left()) / ax * ax;
+    int top = std::max(0, r.top()) / ay * ay;
+    int right = std::min(f->width, (r.right() + 1 + ax - 1) / ax * ax);
+    int bottom = std::min(f->height, (r.bottom() + 1 + ay - 1) / ay * ay);
+    if (right <= left || bottom <= top) return {};
+    return QRect(left, top, right - left, bottom - top);
+}
+
+bool RegionPass::ToRgb(const AVFrame* f, const QRect& r) {
+    bool fullRangeFormat = false;
+    const AVPixelFormat format =
+        WithoutFullRange(static_cast<AVPixelFormat>(f->format), &fullRangeFormat);
+    toRgb_ = sws_getCachedContext(toRgb_, r.width(), r.height(), format, r.width(), r.height(),
+                                  AV_PIX_FMT_RGB32, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    if (!toRgb_) return false;
+    const int space = SwsSpace(f->colorspace);
+    const int range = f->color_range == AVCOL_RANGE_JPEG || fullRangeFormat;
+    const int* coefficients = sws_getCoefficients(space);
+    sws_setColorspaceDetails(toRgb_, coefficients, range, coefficients, 1, 0, 1 << 16, 1 << 16);
+
+    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(format);
+    const uint8_t* src[4] = {};
+    int srcStride[4] = {};
+    for (int p = 0; p < 3; ++p) {
+        const int sx = p ? d->log2_chroma_w : 0, sy = p ? d->log2_chroma_h : 0;
+        src[p] = f->data[p] + static_cast<ptrdiff_t>(r.top() >> sy) * f->linesize[p] +
+                 (r.left() >> sx);
+        srcStride[p] = f->linesize[p];
+    }
+    uint8_t* dst[4] = {rgb_.bits() + static_cast<ptrdiff_t>(r.top()) * rgb_.bytesPerLine() +
+                           r.left() * 4,
+                       nullptr, nullptr, nullptr};
+    const int dstStride[4] = {static_cast<int>(rgb_.bytesPerLine()), 0, 0, 0};
+    return sws_scale(toRgb_, src, srcStride, 0, r.height(), dst, dstStride) == r.height();
+}
+
+bool RegionPass::FromRgb(AVFrame* f, const QRect& r) {
+    bool fullRangeFormat = false;
+    const AVPixelFormat format =
+        WithoutFullRange(static_cast<AVPixelFormat>(f->format), &fullRangeFormat);
+    fromRgb_ = sws_getCachedContext(fromRgb_, r.width(), r.height(), AV_PIX_FMT_RGB32, r.width(),
+                                    r.height(), format, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    if (!fromRgb_) return false;
+    const int space = SwsSpace(f->colorspace);
+    const int range = f->color_range == AVCOL_RANGE_JPEG || fullRangeFormat;
+    const int* coefficients = sws_getCoefficients(space);
+    sws_setColorspaceDetails(fromRgb_, coefficients, 1, coefficients, range, 0, 1 << 16, 1 << 16);
+
+    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(format);
+    uint8_t* dst[4] = {};
+    int dstStride[4] = {};
+    for (int p = 0; p < 3; ++p) {
+        const int sx = p ? d->log2_chroma_w : 0, sy = p ? d->log2_chroma_h : 0;
+        dst[p] = f->data[p] + static_cast<ptrdiff_t>(r.top() >> sy) * f->linesize[p] +
+                 (r.left() >> sx);
+        dstStride[p] = f->linesize[p];
+    }
+    const uint8_t* src[4] = {
+        rgb_.constBits() + static_cast<ptrdiff_t>(r.top()) * rgb_.bytesPerLine() + r.left() * 4,
+        nullptr, nullptr, nullptr};
+    const int srcStride[4] = {static_cast<int>(rgb_.bytesPerLine()), 0, 0, 0};
+    return sws_scale(fromRgb_, src, srcStride, 0, r.height(), dst, dstStride) == r.height();
+}
+
+bool RegionPass::Apply(AVFrame* f, int64_t time, const VideoInputHook& hook,
+                       const HookChangedAreas& areas) {
+    const QRect whole(0, 0, f->width, f->height);
+    if (rgb_.size() != whole.size()) {
+        rgb_ = QImage(whole.size(), QImage::Format_RGB32);
+        predicted_ = {whole};
+    }
+    if (rgb_.isNull()) return false;
+
+    for (const QRect& r : predicted_)
+        if (!ToRgb(f, r)) return false;
+    hook(rgb_, time);
+
+    // What was changed, each part with room for the converters' filters.
+    const std::optional<std::vector<QRect>> changed = areas ? areas() : std::nullopt;
+    std::vector<QRect> back;
+    if (!changed) {
+        back = {whole};
+    } else {
+        for (const QRect& r : *changed) {
+            const QRect a = Aligned(r.adjusted(-kEdge, -kEdge, kEdge, kEdge), f);
+            if (!a.isEmpty()) back.push_back(a);
+        }
+        back = Merged(std::move(back));
+    }
+    bool inside = true;
+    for (const QRect& r : back) inside = inside && Covered(r, predicted_);
+    if (!inside) {
+        // Drawn where the picture had not been converted: convert what the
+        // hook reports, restoring it, and draw again.
+        for (const QRect& r : back)
+            if (!ToRgb(f, r)) return false;
+        hook(rgb_, time);
+    }
+
+    predicted_.clear();
+    for (const QRect& r : back) {
+        const QRect p = Aligned(r.adjusted(-kMotion, -kMotion, kMotion, kMotion), f);
+        if (!p.isEmpty()) predicted_.push_back(p);
+    }
+    predicted_ = Merged(std::move(predicted_));
+    if (back.empty()) return true;
+
+    if (av_frame_make_writable(f) < 0) return false;
+    for (const QRect& r : back)
+        if (!FromRgb(f, r)) return false;
+    return true;
+}
+
+}  // namespace media

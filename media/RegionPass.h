@@ -1,0 +1,56 @@
+#pragma once
+// The watermark drawn into a decoded picture without taking the whole
+// picture through RGB: only the parts the hook changes go to 32-bit RGB and
+// back, the rest of the decoded picture stays as it was decoded.
+//
+// The hook reports after drawing which parts it changed. The parts of the
+// previous picture, widened a little, are converted before drawing; when the
+// hook drew outside them (a layer moved or grew), the parts it reports are
+// converted afresh and it draws once more, so every drawn pixel lies on the
+// picture's own pixels. Inside the reported parts the result is the one a
+// whole-picture pass gives.
+
+#include <QImage>
+#include <QRect>
+#include <vector>
+
+#include "media/Encoder.h"
+
+extern "C" {
+#include <libavutil/frame.h>
+}
+
+struct SwsContext;
+
+namespace media {
+
+class RegionPass {
+  public:
+    RegionPass() = default;
+    ~RegionPass();
+    RegionPass(const RegionPass&) = delete;
+    RegionPass& operator=(const RegionPass&) = delete;
+
+    // Whether pictures of this format can be drawn on part by part (planar
+    // 8-bit YUV); others go through RGB whole.
+    static bool Supports(int pixelFormat);
+
+    // Draws into `frame` (made writable first) at `time`. False when the
+    // picture could not be converted.
+    bool Apply(AVFrame* frame, int64_t time, const VideoInputHook& hook,
+               const HookChangedAreas& areas);
+
+  private:
+    // The converted rectangles, each aligned to whole chroma samples and
+    // clipped to the picture.
+    bool ToRgb(const AVFrame* f, const QRect& r);
+    bool FromRgb(AVFrame* f, const QRect& r);
+    QRect Aligned(QRect r, const AVFrame* f) const;
+
+    QImage rgb_;                    // the picture's size; valid only where converted
+    std::vector<QRect> predicted_;  // what the last picture's hook changed, widened
+    SwsContext* toRgb_ = nullptr;
+    SwsContext* fromRgb_ = nullptr;
+};
+
+}  // namespace media

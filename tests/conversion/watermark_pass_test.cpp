@@ -1,0 +1,121 @@
+// The parts a watermark reports as changed hold every pixel it draws, for
+// each kind of layer and the placements that can be told; the others and
+// any effect report the whole frame.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+
+#include "conversion/WatermarkPass.h"
+#include "conversion/WatermarkTemplate.h"
+
+namespace {
+
+LoadedTemplate Load(const QString& layers, const QString& effects = {}) {
+    const QString json = R"({"format": "tessaly-watermark", "version": 1, "effects": {)" +
+                         effects + R"(}, "layers": [)" + layers + "]}";
+    QString error;
+    std::optional<LoadedTemplate> t = WatermarkTemplateFromJson(json.toUtf8(), QDir::temp(), &error);
+    EXPECT_TRUE(t) << error.toStdString();
+    return t ? std::move(*t) : LoadedTemplate{};
+}
+
+// The box around every pixel the hook changed on a patterned frame.
+QRect Changed(const QImage& before, const QImage& after) {
+    QRect box;
+    for (int y = 0; y < before.height(); ++y)
+        for (int x = 0; x < before.width(); ++x)
+            if (before.pixel(x, y) != after.pixel(x, y)) box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+QImage Pattern() {
+    QImage frame(640, 360, QImage::Format_RGB32);
+    for (int y = 0; y < frame.height(); ++y)
+        for (int x = 0; x < frame.width(); ++x)
+            frame.setPixel(x, y, qRgb((x * 7) & 255, (y * 5) & 255, ((x + y) * 3) & 255));
+    return frame;
+}
+
+}  // namespace
+
+TEST(WatermarkPass, ReportedPartsHoldEveryDrawnPixel) {
+    const char* cases[] = {
+        // Text with shadow and outline, plain and bold italic.
+        R"({"kind": "text", "Lines": ["Tessaly Wg", "second line"], "state": {"PosX": 0.3,
+            "PosY": 0.4, "FontSize": 40, "ShadowEnabled": 1, "ShadowDistance": 6,
+            "StrokeEnabled": 1, "StrokeWidth": 3, "Italic": 1, "Bold": 1}})",
+        R"({"kind": "text", "Lines": ["jgq|(["], "state": {"PosX": 0.9, "PosY": 0.95,
+            "FontSize": 60, "ShadowEnabled": 1, "ShadowDistance": -8}})",
+        // Turned text.
+        R"({"kind": "text", "Lines": ["turned"], "state": {"PosX": 0.5, "PosY": 0.5,
+            "FontSize": 48, "Angle": 30}})",
+        // Shapes: a thick line with an arrow head, a filled rectangle.
+        R"({"kind": "shape", "ShapeKind": 0, "state": {"Points": [[50, 50], [300, 200]],
+            "LineWidth": 9, "ArrowHead": 1, "ArrowSize": 30}})",
+        R"({"kind": "shape", "ShapeKind": 2, "state": {"Points": [[400, 100], [600, 330]],
+            "Filled": 1, "LineWidth": 5}})",
+    };
+    // Pictures: plain and turned, with alpha.
+    QImage logo(120, 60, QImage::Format_ARGB32);
+    logo.fill(qRgba(200, 30, 30, 180));
+    const QString logoPath = QDir::temp().filePath("tessaly-pass-logo.png");
+    ASSERT_TRUE(logo.save(logoPath));
+    const QString pictures[] = {
+        QStringLiteral(R"({"kind": "image", "FileName": "%1", "state": {"PosX": 0.2, "PosY": 0.7}})")
+            .arg(logoPath),
+        QStringLiteral(R"({"kind": "image", "FileName": "%1", "state": {"PosX": 0.8, "PosY": 0.2,
+            "Angle": 35, "BlendMode": 1}})")
+            .arg(logoPath),
+    };
+    QStringList all;
+    for (const char* c : cases) all << c;
+    for (const QString& p : pictures) all << p;
+    for (const QString& layer : all) {
+        SCOPED_TRACE(layer.toStdString());
+        LoadedTemplate t = Load(layer);
+        const WatermarkHook hook = MakeWatermarkPass(t.layers, t.effects);
+        const QImage before = Pattern();
+        QImage frame = before;
+        hook.draw(frame, 0);
+        const QRect drawn = Changed(before, frame);
+        ASSERT_FALSE(drawn.isEmpty());
+        const auto areas = hook.changedAreas();
+        ASSERT_TRUE(areas.has_value());
+        QRect reported;
+        for (const QRect& r : *areas) reported |= r;
+        EXPECT_TRUE(reported.contains(drawn))
+            << "drawn " << drawn.x() << "," << drawn.y() << " " << drawn.width() << "x"
+            << drawn.height() << " reported " << reported.x() << "," << reported.y() << " "
+            << reported.width() << "x" << reported.height();
+        // And the report is a part, not the whole frame.
+        EXPECT_LT(reported.width() * reported.height(), frame.width() * frame.height());
+    }
+}
+
+TEST(WatermarkPass, WholeFrameWhenItCannotTell) {
+    const char* cases[][2] = {
+        {R"({"kind": "text", "Lines": ["tile"], "state": {"TileMode": 1}})", ""},
+        {R"({"kind": "text", "Lines": ["scroll"], "state": {"ScrollEnabled": 1}})", ""},
+        {R"({"kind": "shape", "ShapeKind": 2, "state": {"Points": [[1, 1], [9, 9]], "Angle": 10}})", ""},
+        {R"({"kind": "shape", "ShapeKind": 2, "state": {"Points": [[1, 1], [9, 9]]}})",
+         R"("Brightness": 10)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c[0]);
+        LoadedTemplate t = Load(c[0], c[1]);
+        const WatermarkHook hook = MakeWatermarkPass(t.layers, t.effects);
+        QImage frame = Pattern();
+        hook.draw(frame, 0);
+        EXPECT_FALSE(hook.changedAreas().has_value());
+    }
+    // No layers, no effects: nothing changed.
+    LoadedTemplate empty = Load("");
+    const WatermarkHook hook = MakeWatermarkPass(empty.layers, empty.effects);
+    QImage frame = Pattern();
+    hook.draw(frame, 0);
+    ASSERT_TRUE(hook.changedAreas().has_value());
+    EXPECT_TRUE(hook.changedAreas()->empty());
+}
