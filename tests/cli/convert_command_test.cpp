@@ -8,6 +8,9 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QThread>
+
+#include <csignal>
 
 #include "media_fixtures.h"
 
@@ -217,4 +220,54 @@ TEST(BatchConvert, ABadJobAmongGoodOnesAndRefusals) {
         EXPECT_TRUE(run.outputs.isEmpty());
     }
     EXPECT_EQ(QDir(out).entryList(QDir::Files).size(), 1);
+}
+
+TEST(BatchConvert, ParallelJobsVolumeTagAndCtrlC) {
+    const QString source = Source();
+    ASSERT_FALSE(source.isEmpty());
+    const QString in = Folder("convert-many");
+    for (const char* name : {"one.mp4", "two.mp4", "three.mp4"})
+        ASSERT_TRUE(QFile::copy(source, in + "/" + name));
+    const QString out = Folder("convert-many-out");
+
+    // Three files two at a time, silenced, DivX-tagged: each output once.
+    BatchRun run = Convert({"--jobs", "2", "--volume", "0", "--video-encoder", "DivX", "--to", out, in});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.outputs.size(), 3);
+    EXPECT_TRUE(run.err.endsWith("3 converted, 0 failed\n"));
+    for (const QString& file : run.outputs) {
+        const QJsonObject video = Stream(Probe(file), "video");
+        EXPECT_EQ(video.value("codec_tag_string").toString(), "DIVX");
+        const ToolRun level = RunTool("ffmpeg", {"-hide_banner", "-i", file, "-af", "volumedetect",
+                                                 "-vn", "-f", "null", "-"});
+        EXPECT_TRUE(QString::fromUtf8(level.err).contains("max_volume: -91")) << file.toStdString();
+    }
+
+    // Ctrl-C half-way through a longer file: stopped, and what was written plays.
+    VideoRecipe r;
+    r.fileName = "convert-long.mp4";
+    r.width = 640;
+    r.height = 480;
+    r.seconds = "20";
+    const QString longer = MakeVideo(r);
+    ASSERT_FALSE(longer.isEmpty());
+    QProcess process;
+    process.start(TESSALY_BATCH, {"convert", "--format", "MP4", "--video-encoder", "H264", "--to", out,
+                                  longer});
+    ASSERT_TRUE(process.waitForStarted());
+    QString err;
+    while (!err.contains("progress:") && process.state() == QProcess::Running) {
+        process.waitForReadyRead(1000);
+        err += QString::fromUtf8(process.readAllStandardError());
+    }
+    QThread::msleep(1500);
+    ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+    ASSERT_TRUE(process.waitForFinished(60000));
+    err += QString::fromUtf8(process.readAllStandardError());
+    EXPECT_EQ(process.exitCode(), 1);
+    EXPECT_TRUE(err.contains("stopped")) << err.toStdString();
+    EXPECT_TRUE(err.endsWith("0 converted, 1 failed\n")) << err.toStdString();
+    const int frames = CountVideoFrames(out + "/convert-long_(new).mp4");
+    EXPECT_GT(frames, 0);
+    EXPECT_LT(frames, 599);
 }
