@@ -12,6 +12,11 @@
 #include <QPainter>
 #include <QThread>
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <mutex>
 
 #include "encoder_fixtures.h"
@@ -365,4 +370,26 @@ TEST(Encoder, DrawingOnPartsMatchesTheWholePictureInsideAndLeavesTheRestAsDecode
         ++frames;
     }
     EXPECT_EQ(frames, 10);
+}
+
+TEST(Encoder, RunsAtTheChosenPriority) {
+    EnsureApplication();
+    const QString source = MakeVideo({.fileName = "enc-small.mp4", .width = 160, .height = 120,
+                                      .seconds = "0.4", .audio = true});
+    ASSERT_FALSE(source.isEmpty());
+    std::atomic<int> niceness{-100};
+    Encoder encoder;
+    encoder.SetPriority(EncoderPriority::Lowest);
+    ASSERT_EQ(encoder.AddTask({source, {}}), 0);
+    TOutputOptions out;
+    out.OutputFileName = ScratchPath("enc-lowest.avi");
+    out.VideoInputHook = true;
+    ASSERT_TRUE(encoder.SetTaskOutput(0, out, [&](QImage&, int64_t) {
+        niceness = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)));
+    }));
+    ASSERT_TRUE(encoder.Start());
+    const RunRecord run = WaitForRun(encoder);
+    ASSERT_EQ(run.ends.size(), 2u);
+    EXPECT_TRUE(run.ends[0].finished);
+    EXPECT_EQ(niceness.load(), 15);  // the drawing runs on the worker, at nice 15
 }
