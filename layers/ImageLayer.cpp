@@ -109,13 +109,12 @@ void TImageLayer::Render(QImage& frame, uint8_t, int64_t time) {
         const int side = static_cast<int>(RoundToInt(diagonal));
         cache_.Tile(side, State.TileSpacing);
         if (State.Angle != 0) {
-            // The centred placement depends on the destination's size, and
-            // the turned plane covers the whole frame anyway.
-            WorkBitmap target(frame);
-            RotatedModeBlend(cache_.TiledColour(), cache_.TiledMask(), target, mode,
+            // The centred placement depends on the destination's size, so
+            // the plane is blended onto the whole frame, straight into its
+            // pixels.
+            RotatedModeBlend(cache_.TiledColour(), cache_.TiledMask(), frame, mode,
                              Placement::Centred, -static_cast<double>(State.Angle), opacity,
                              frameWidth / 2, frameHeight / 2);
-            target.CopyTo(frame);
         } else {
             BlendStraight(frame, cache_.TiledColour(), cache_.TiledMask(), mode, opacity,
                           QPoint(frameWidth / 2 - side / 2, frameHeight / 2 - side / 2), cache_);

@@ -56,6 +56,16 @@ void RotatedMaskedBlend(const WorkBitmap& colour, const WorkBitmap& mask, WorkBi
 void RotatedModeBlend(const WorkBitmap& colour, const WorkBitmap& mask, WorkBitmap& destination,
                       BlendMode mode, Placement placement, double angle, int opacity, int x, int y);
 
+// The turned blends straight onto a frame, with the same result as blending
+// onto WorkBitmap(frame) and copying that back with CopyTo. An RGB32 frame
+// is blended in place, touching only the pixels the turned picture reaches
+// (its fourth bytes keep their opaque value); other formats go through the
+// 24-bit copy.
+void RotatedMaskedBlend(const WorkBitmap& colour, const WorkBitmap& mask, QImage& frame,
+                        double angle, int opacity, int cx, int cy);
+void RotatedModeBlend(const WorkBitmap& colour, const WorkBitmap& mask, QImage& frame,
+                      BlendMode mode, Placement placement, double angle, int opacity, int x, int y);
+
 // The blend mode's replacement of the picture channel c over the destination
 // channel d (both 0..255).
 int BlendChannel(BlendMode mode, int c, int d);

@@ -1,3 +1,4 @@
+#include <QImage>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -33,12 +34,39 @@ void Restrict(double slope, double intercept, double low, double high, double& f
     last = std::min(last, b);
 }
 
+// The pixels a turned blend writes into: a WorkBitmap's 3-byte pixels, or a
+// 32-bit frame's 4-byte ones, blended in place. Both keep blue, green, red
+// in their first three bytes; the fourth byte of a frame pixel is met by a
+// sample of no coverage and so keeps its value.
+struct Rows {
+    uint8_t* bits;
+    ptrdiff_t stride;
+    int width, height;
+    int pixelBytes;
+
+    explicit Rows(WorkBitmap& b)
+        : bits(b.Bits()),
+          stride(b.Stride()),
+          width(b.Width()),
+          height(b.Height()),
+          pixelBytes(WorkBitmap::kBytesPerPixel) {}
+    explicit Rows(QImage& image)
+        : bits(image.bits()),
+          stride(image.bytesPerLine()),
+          width(image.width()),
+          height(image.height()),
+          pixelBytes(4) {}
+
+    bool IsEmpty() const { return width <= 0 || height <= 0; }
+    uint8_t* Row(int y) const { return bits + y * stride; }
+};
+
 struct RowSpan {
     int first, last;  // empty when first > last
     double vSin, vCos;
 };
 
-RowSpan SpanOf(const Picture& picture, const WorkBitmap& destination, const Turn& turn, int y) {
+RowSpan SpanOf(const Picture& picture, const Rows& destination, const Turn& turn, int y) {
     RowSpan span;
     const double v = static_cast<double>(2 * (y - turn.cy) + 1);
     span.vSin = v * turn.sinT;
@@ -48,7 +76,7 @@ RowSpan SpanOf(const Picture& picture, const WorkBitmap& destination, const Turn
     const double u0 = static_cast<double>(1 - 2 * turn.cx);
     const double sx0 = (u0 * turn.cosT - span.vSin - 1) / 2 + turn.offsetX;
     const double sy0 = (u0 * turn.sinT + span.vCos - 1) / 2 + turn.offsetY;
-    double first = 0, last = destination.Width() - 1;
+    double first = 0, last = destination.width - 1;
     Restrict(turn.cosT, sx0, -1.5, picture.width + 0.5, first, last);
     Restrict(turn.sinT, sy0, -1.5, picture.height + 0.5, first, last);
     if (first <= last) {
@@ -62,21 +90,23 @@ RowSpan SpanOf(const Picture& picture, const WorkBitmap& destination, const Turn
 }
 
 // Each row is done in two passes: the turned picture is sampled into a run
-// of colour and coverage, and that run is blended like a straight picture.
+// of colour and coverage laid out like the destination's pixels, and that
+// run is blended like a straight picture.
 template <BlendMode M>
-void TurnAndBlend(const Picture& picture, WorkBitmap& destination, const Turn& turn, int opacity,
+void TurnAndBlend(const Picture& picture, const Rows& destination, const Turn& turn, int opacity,
                   RowSampler sampleRow) {
     const int transparency = 255 - ClampOpacity(opacity);
+    const int bytes = destination.pixelBytes;
     // One spare byte: samples are stored as 4-byte words.
-    std::vector<uint8_t> colourRun(3 * static_cast<size_t>(destination.Width()) + 1);
+    std::vector<uint8_t> colourRun(bytes * static_cast<size_t>(destination.width) + 1);
     std::vector<uint8_t> maskRun(colourRun.size());
-    for (int y = 0; y < destination.Height(); ++y) {
+    for (int y = 0; y < destination.height; ++y) {
         const RowSpan span = SpanOf(picture, destination, turn, y);
         if (span.first > span.last) continue;
-        sampleRow(picture, turn, span.vSin, span.vCos, span.first, span.last, colourRun.data(),
-                  maskRun.data());
+        sampleRow(picture, turn, span.vSin, span.vCos, span.first, span.last,
+                  {colourRun.data(), maskRun.data(), bytes});
         BlendRun<M>(static_cast<const uint8_t*>(colourRun.data()), maskRun.data(),
-                    destination.Row(y) + 3 * span.first, 3 * (span.last - span.first + 1),
+                    destination.Row(y) + bytes * span.first, bytes * (span.last - span.first + 1),
                     transparency);
     }
 }
@@ -90,13 +120,9 @@ SamplingPath FastestPath() {
     return path;
 }
 
-}  // namespace
-
-namespace pixel_detail {
-
-void RotatedModeBlendUsing(SamplingPath path, const WorkBitmap& colour, const WorkBitmap& mask,
-                           WorkBitmap& destination, BlendMode mode, Placement placement,
-                           double angle, int opacity, int x, int y) {
+void TurnInto(SamplingPath path, const WorkBitmap& colour, const WorkBitmap& mask,
+              const Rows& destination, BlendMode mode, Placement placement, double angle,
+              int opacity, int x, int y) {
     if (colour.IsEmpty() || mask.IsEmpty() || destination.IsEmpty() || !std::isfinite(angle))
         return;
     const Picture picture(colour, mask);
@@ -104,8 +130,8 @@ void RotatedModeBlendUsing(SamplingPath path, const WorkBitmap& colour, const Wo
     int64_t gx = x, gy = y;
     if (placement == Placement::Centred) {
         // Picture centred on the destination; the division truncates.
-        gx = (destination.Width() - picture.width) / 2;
-        gy = (destination.Height() - picture.height) / 2;
+        gx = (destination.width - picture.width) / 2;
+        gy = (destination.height - picture.height) / 2;
     }
     // A positive angle turns the picture clockwise on the screen (y down),
     // so destination pixels are mapped back by the opposite turn.
@@ -118,6 +144,31 @@ void RotatedModeBlendUsing(SamplingPath path, const WorkBitmap& colour, const Wo
     });
 }
 
+}  // namespace
+
+namespace pixel_detail {
+
+void RotatedModeBlendUsing(SamplingPath path, const WorkBitmap& colour, const WorkBitmap& mask,
+                           WorkBitmap& destination, BlendMode mode, Placement placement,
+                           double angle, int opacity, int x, int y) {
+    TurnInto(path, colour, mask, Rows(destination), mode, placement, angle, opacity, x, y);
+}
+
+void RotatedModeBlendUsing(SamplingPath path, const WorkBitmap& colour, const WorkBitmap& mask,
+                           QImage& frame, BlendMode mode, Placement placement, double angle,
+                           int opacity, int x, int y) {
+    if (frame.isNull()) return;
+    if (frame.format() == QImage::Format_RGB32) {
+        TurnInto(path, colour, mask, Rows(frame), mode, placement, angle, opacity, x, y);
+        return;
+    }
+    // Other formats go through a 24-bit copy, which CopyTo writes back
+    // (with an opaque alpha in every 32-bit pixel).
+    WorkBitmap copy(frame);
+    TurnInto(path, colour, mask, Rows(copy), mode, placement, angle, opacity, x, y);
+    copy.CopyTo(frame);
+}
+
 }  // namespace pixel_detail
 
 void RotatedMaskedBlend(const WorkBitmap& colour, const WorkBitmap& mask, WorkBitmap& destination,
@@ -126,9 +177,22 @@ void RotatedMaskedBlend(const WorkBitmap& colour, const WorkBitmap& mask, WorkBi
                      opacity, cx, cy);
 }
 
+void RotatedMaskedBlend(const WorkBitmap& colour, const WorkBitmap& mask, QImage& frame,
+                        double angle, int opacity, int cx, int cy) {
+    RotatedModeBlend(colour, mask, frame, BlendMode::Normal, Placement::Centred, angle, opacity, cx,
+                     cy);
+}
+
 void RotatedModeBlend(const WorkBitmap& colour, const WorkBitmap& mask, WorkBitmap& destination,
                       BlendMode mode, Placement placement, double angle, int opacity, int x,
                       int y) {
     RotatedModeBlendUsing(FastestPath(), colour, mask, destination, mode, placement, angle, opacity,
                           x, y);
+}
+
+void RotatedModeBlend(const WorkBitmap& colour, const WorkBitmap& mask, QImage& frame,
+                      BlendMode mode, Placement placement, double angle, int opacity, int x,
+                      int y) {
+    RotatedModeBlendUsing(FastestPath(), colour, mask, frame, mode, placement, angle, opacity, x,
+                          y);
 }

@@ -21,5 +21,9 @@ bool IsAvailable(SamplingPath path);
 void RotatedModeBlendUsing(SamplingPath path, const WorkBitmap& colour, const WorkBitmap& mask,
                            WorkBitmap& destination, BlendMode mode, Placement placement,
                            double angle, int opacity, int x, int y);
+// The same onto a frame, as the public frame overload does it.
+void RotatedModeBlendUsing(SamplingPath path, const WorkBitmap& colour, const WorkBitmap& mask,
+                           QImage& frame, BlendMode mode, Placement placement, double angle,
+                           int opacity, int x, int y);
 
 }  // namespace pixel_detail

@@ -266,12 +266,22 @@ inline void Locate(const Picture& picture, const Turn& turn, double vSin, double
     }
 }
 
-// Samples the row span [xFirst, xLast] into 3-byte colour and mask runs;
-// pixels whose point falls outside the picture get no coverage. The runs
-// need one spare byte: samples are stored as 4-byte words.
+inline void Store(const SampleRuns& out, int k, Point s) {
+    const uint32_t colour = static_cast<uint32_t>(s), mask = static_cast<uint32_t>(s >> 32);
+    std::memcpy(out.colour + out.pixelBytes * k, &colour, 4);
+    std::memcpy(out.mask + out.pixelBytes * k, &mask, 4);
+}
+
+inline void Advance(SampleRuns& out, int pixels) {
+    out.colour += out.pixelBytes * pixels;
+    out.mask += out.pixelBytes * pixels;
+}
+
+// Samples the row span [xFirst, xLast] into the runs; pixels whose point
+// falls outside the picture get no coverage.
 template <typename Kernel>
 inline void SampleRow(const Picture& picture, const Turn& turn, double vSin, double vCos,
-                      int xFirst, int xLast, uint8_t* colourOut, uint8_t* maskOut) {
+                      int xFirst, int xLast, SampleRuns out) {
     const Lookahead ahead = LookaheadOf(picture, turn);
     SampleSites sites;
     for (int x = xFirst; x <= xLast; x += kBlock) {
@@ -284,31 +294,27 @@ inline void SampleRow(const Picture& picture, const Turn& turn, double vSin, dou
                            sites.j[k] * picture.maskStride + 3 * sites.i[k]);
             }
         }
-        for (int k = 0; k < count; ++k, colourOut += 3, maskOut += 3) {
-            const Point s = sites.i[k] >= 0 ? SampleAt<Kernel>(picture, sites.i[k], sites.j[k],
-                                                               sites.fx[k], sites.fy[k])
-                                            : 0;
-            const uint32_t colour = static_cast<uint32_t>(s);
-            const uint32_t mask = static_cast<uint32_t>(s >> 32);
-            std::memcpy(colourOut, &colour, 4);
-            std::memcpy(maskOut, &mask, 4);
+        for (int k = 0; k < count; ++k) {
+            Store(out, k,
+                  sites.i[k] >= 0
+                      ? SampleAt<Kernel>(picture, sites.i[k], sites.j[k], sites.fx[k], sites.fy[k])
+                      : 0);
         }
+        Advance(out, count);
     }
 }
 
 // Each row function gets the kernel and everything it calls inlined, so the
 // vector ones are compiled for their instruction sets throughout.
 [[gnu::flatten]] void SampleRowExact(const Picture& picture, const Turn& turn, double vSin,
-                                     double vCos, int xFirst, int xLast, uint8_t* colourOut,
-                                     uint8_t* maskOut) {
-    SampleRow<ExactKernel>(picture, turn, vSin, vCos, xFirst, xLast, colourOut, maskOut);
+                                     double vCos, int xFirst, int xLast, SampleRuns out) {
+    SampleRow<ExactKernel>(picture, turn, vSin, vCos, xFirst, xLast, out);
 }
 
 #ifdef TESSALY_X86_PATHS
 [[gnu::flatten]] void SampleRowSse2(const Picture& picture, const Turn& turn, double vSin,
-                                    double vCos, int xFirst, int xLast, uint8_t* colourOut,
-                                    uint8_t* maskOut) {
-    SampleRow<Sse2Kernel>(picture, turn, vSin, vCos, xFirst, xLast, colourOut, maskOut);
+                                    double vCos, int xFirst, int xLast, SampleRuns out) {
+    SampleRow<Sse2Kernel>(picture, turn, vSin, vCos, xFirst, xLast, out);
 }
 
 TESSALY_AVX2 inline __m128i Load(const uint8_t* p) {
@@ -346,7 +352,9 @@ TESSALY_AVX2 void LocateAvx2(const Picture& picture, const Turn& turn, double vS
     // u = 2 (X - cx) + 1 is a whole number: stepping it by 8 is exact.
     const double u0 = static_cast<double>(2 * (x - turn.cx) + 1);
     __m256d u = _mm256_add_pd(_mm256_set1_pd(u0), _mm256_set_pd(6, 4, 2, 0));
-    sites.inside = sites.interior = 0;
+    // The bits gather in registers: built in memory, a byte at a time, and
+    // read back whole, they would stall every block on store forwarding.
+    uint64_t insideBits = 0, interiorBits = 0;
     for (int k = 0; k < count; k += 4, u = _mm256_add_pd(u, _mm256_set1_pd(8))) {
         // Multiplying by 1/2 is exactly dividing by 2.
         const __m256d sx = _mm256_add_pd(
@@ -367,8 +375,8 @@ TESSALY_AVX2 void LocateAvx2(const Picture& picture, const Turn& turn, double vS
                                                 _mm256_cmp_pd(rj, heightLess1, _CMP_LT_OQ))),
             _mm256_or_pd(_mm256_cmp_pd(rj, heightLess2, _CMP_LT_OQ),
                          _mm256_cmp_pd(ri, widthLess3, _CMP_LE_OQ)));
-        sites.inside |= static_cast<uint64_t>(_mm256_movemask_pd(inside)) << k;
-        sites.interior |= static_cast<uint64_t>(_mm256_movemask_pd(interior)) << k;
+        insideBits |= static_cast<uint64_t>(_mm256_movemask_pd(inside)) << k;
+        interiorBits |= static_cast<uint64_t>(_mm256_movemask_pd(interior)) << k;
 
         const __m256d fx = _mm256_sub_pd(sx, ri), fy = _mm256_sub_pd(sy, rj);
         _mm256_store_pd(sites.fx + k, fx);
@@ -386,6 +394,8 @@ TESSALY_AVX2 void LocateAvx2(const Picture& picture, const Turn& turn, double vS
         _mm256_store_si256(reinterpret_cast<__m256i*>(sites.maskAt + k),
                            _mm256_add_epi64(_mm256_mul_epi32(j64, maskStride), column));
     }
+    sites.inside = insideBits;
+    sites.interior = interiorBits;
 }
 
 // The rows of pixel k's neighbours: (i, j) and (i + 1, j) in `top`, the
@@ -432,16 +442,9 @@ TESSALY_AVX2 inline Point SampleOne(const Picture& picture, const VectorSites& s
     return 0;
 }
 
-inline void Store(uint8_t* colourOut, uint8_t* maskOut, int k, Point s) {
-    const uint32_t colour = static_cast<uint32_t>(s), mask = static_cast<uint32_t>(s >> 32);
-    std::memcpy(colourOut + 3 * k, &colour, 4);
-    std::memcpy(maskOut + 3 * k, &mask, 4);
-}
-
 TESSALY_AVX2 __attribute__((flatten)) void SampleRowAvx2(const Picture& picture, const Turn& turn,
                                                          double vSin, double vCos, int xFirst,
-                                                         int xLast, uint8_t* colourOut,
-                                                         uint8_t* maskOut) {
+                                                         int xLast, SampleRuns out) {
     const Lookahead ahead = LookaheadOf(picture, turn);
     VectorSites sites;
     for (int x = xFirst; x <= xLast; x += kBlock) {
@@ -449,9 +452,8 @@ TESSALY_AVX2 __attribute__((flatten)) void SampleRowAvx2(const Picture& picture,
         LocateAvx2(picture, turn, vSin, vCos, x, count, sites);
         for (int k = 0; k < count; k += 2)
             FetchAhead(picture, ahead, sites.colourAt[k], sites.maskAt[k]);
-        for (int k = 0; k < count; ++k) Store(colourOut, maskOut, k, SampleOne(picture, sites, k));
-        colourOut += 3 * count;
-        maskOut += 3 * count;
+        for (int k = 0; k < count; ++k) Store(out, k, SampleOne(picture, sites, k));
+        Advance(out, count);
     }
 }
 
@@ -471,7 +473,7 @@ TESSALY_AVX512 void LocateAvx512(const Picture& picture, const Turn& turn, doubl
     const __m512i maskStride = _mm512_set1_epi64(picture.maskStride);
     const double u0 = static_cast<double>(2 * (x - turn.cx) + 1);
     __m512d u = _mm512_add_pd(_mm512_set1_pd(u0), _mm512_set_pd(14, 12, 10, 8, 6, 4, 2, 0));
-    sites.inside = sites.interior = 0;
+    uint64_t insideBits = 0, interiorBits = 0;  // in registers, as in LocateAvx2
     for (int k = 0; k < count; k += 8, u = _mm512_add_pd(u, _mm512_set1_pd(16))) {
         const __m512d sx = _mm512_add_pd(
             _mm512_mul_pd(_mm512_sub_pd(_mm512_sub_pd(_mm512_mul_pd(u, cosT), rowSin), one), half),
@@ -488,8 +490,8 @@ TESSALY_AVX512 void LocateAvx512(const Picture& picture, const Turn& turn, doubl
                                   _mm512_cmp_pd_mask(rj, heightLess1, _CMP_LT_OQ) &
                                   (_mm512_cmp_pd_mask(rj, heightLess2, _CMP_LT_OQ) |
                                    _mm512_cmp_pd_mask(ri, widthLess3, _CMP_LE_OQ));
-        sites.inside |= static_cast<uint64_t>(inside) << k;
-        sites.interior |= static_cast<uint64_t>(interior) << k;
+        insideBits |= static_cast<uint64_t>(inside) << k;
+        interiorBits |= static_cast<uint64_t>(interior) << k;
 
         const __m512d fx = _mm512_sub_pd(sx, ri), fy = _mm512_sub_pd(sy, rj);
         _mm512_storeu_pd(sites.fx + k, fx);
@@ -506,6 +508,8 @@ TESSALY_AVX512 void LocateAvx512(const Picture& picture, const Turn& turn, doubl
         _mm512_storeu_si512(sites.maskAt + k,
                             _mm512_add_epi64(_mm512_mul_epi32(j64, maskStride), column));
     }
+    sites.inside = insideBits;
+    sites.interior = interiorBits;
 }
 
 TESSALY_AVX512 inline __m512 Widen16(__m128i points) {
@@ -519,7 +523,7 @@ TESSALY_AVX512 inline __m512 Lerp16(__m512 p0, __m512 p1, __m512 f) {
 TESSALY_AVX512 __attribute__((flatten)) void SampleRowAvx512(const Picture& picture,
                                                              const Turn& turn, double vSin,
                                                              double vCos, int xFirst, int xLast,
-                                                             uint8_t* colourOut, uint8_t* maskOut) {
+                                                             SampleRuns out) {
     const __m512 tieLimit = _mm512_set1_ps(0.5f - kTieMargin);
     const Lookahead ahead = LookaheadOf(picture, turn);
     VectorSites sites;
@@ -531,8 +535,8 @@ TESSALY_AVX512 __attribute__((flatten)) void SampleRowAvx512(const Picture& pict
         int k = 0;
         for (; k + 1 < count; k += 2) {
             if ((sites.interior >> k & 3) != 3) {
-                Store(colourOut, maskOut, k, SampleOne(picture, sites, k));
-                Store(colourOut, maskOut, k + 1, SampleOne(picture, sites, k + 1));
+                Store(out, k, SampleOne(picture, sites, k));
+                Store(out, k + 1, SampleOne(picture, sites, k + 1));
                 continue;
             }
             __m128i topA, bottomA, topB, bottomB;
@@ -540,8 +544,8 @@ TESSALY_AVX512 __attribute__((flatten)) void SampleRowAvx512(const Picture& pict
             LoadRows(picture, sites, k + 1, topB, bottomB);
             if (NoCoverage(
                     _mm_or_si128(_mm_or_si128(topA, bottomA), _mm_or_si128(topB, bottomB)))) {
-                Store(colourOut, maskOut, k, 0);
-                Store(colourOut, maskOut, k + 1, 0);
+                Store(out, k, 0);
+                Store(out, k + 1, 0);
                 continue;
             }
             // Lanes 0..7 hold the first pixel, lanes 8..15 the second.
@@ -561,16 +565,15 @@ TESSALY_AVX512 __attribute__((flatten)) void SampleRowAvx512(const Picture& pict
             // saturates at 255.
             const __m128i bytes = _mm512_cvtusepi32_epi8(
                 _mm512_max_epi32(_mm512_cvttps_epi32(r), _mm512_setzero_si512()));
-            Store(colourOut, maskOut, k,
+            Store(out, k,
                   (nearTie & 0xff) ? ExactFromRows(sites, k, topA, bottomA)
                                    : static_cast<Point>(_mm_cvtsi128_si64(bytes)));
-            Store(colourOut, maskOut, k + 1,
+            Store(out, k + 1,
                   (nearTie & 0xff00) ? ExactFromRows(sites, k + 1, topB, bottomB)
                                      : static_cast<Point>(_mm_extract_epi64(bytes, 1)));
         }
-        if (k < count) Store(colourOut, maskOut, k, SampleOne(picture, sites, k));
-        colourOut += 3 * count;
-        maskOut += 3 * count;
+        if (k < count) Store(out, k, SampleOne(picture, sites, k));
+        Advance(out, count);
     }
 }
 #endif

@@ -42,12 +42,22 @@ struct Turn {
     double offsetX, offsetY;
 };
 
+// Where a row's samples go: colour and mask runs with `pixelBytes` (3 or 4)
+// bytes a pixel, laid out like the destination's pixels so that the blend
+// treats them as flat runs of bytes. Samples are stored as 4-byte words
+// whose fourth byte is zero: 3-byte runs need one spare byte at the end, and
+// in 4-byte runs the fourth channel has no coverage.
+struct SampleRuns {
+    uint8_t* colour;
+    uint8_t* mask;
+    int pixelBytes;
+};
+
 // Samples the span [xFirst, xLast] of the destination row with the given
-// v sin t and v cos t into 3-byte colour and mask runs; pixels whose point
-// falls outside the picture get no coverage. The runs need one spare byte:
-// samples are stored as 4-byte words.
+// v sin t and v cos t into the runs; pixels whose point falls outside the
+// picture get no coverage.
 using RowSampler = void (*)(const Picture& picture, const Turn& turn, double vSin, double vCos,
-                            int xFirst, int xLast, uint8_t* colourOut, uint8_t* maskOut);
+                            int xFirst, int xLast, SampleRuns out);
 
 // The sampler of an available path for this picture; pictures too large for
 // the vector samplers' index arithmetic get the SSE2 one instead.

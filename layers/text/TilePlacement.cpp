@@ -113,11 +113,10 @@ void BlendTilePlane(const TilePlane& plane, const TMyTEXT_LAYER& state, QImage& 
     if (plane.colour.IsEmpty() || frame.isNull()) return;
     const int width = frame.width(), height = frame.height();
     if (state.Angle > 0) {
-        // The plane turns about the frame's centre, so every pixel may change.
-        WorkBitmap f(frame);
-        RotatedMaskedBlend(plane.colour, plane.mask, f, static_cast<double>(state.Angle),
+        // The plane turns about the frame's centre and is blended straight
+        // into the frame's pixels.
+        RotatedMaskedBlend(plane.colour, plane.mask, frame, static_cast<double>(state.Angle),
                            state.Opacity, width / 2, height / 2);
-        f.CopyTo(frame);
         return;
     }
     const QPoint at(width / 2 - width, height / 2 - width);

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <random>
+#include <utility>
+#include <vector>
 
 #include "layers/pixel/PixelOps.h"
 #include "layers/pixel/SamplingPath.h"
@@ -226,6 +230,125 @@ TEST_P(EverySamplingPath, LargeSmoothPictureMatchesReference) {
         pixel_detail::RotatedModeBlendUsing(GetParam(), colour, mask, actual, BlendMode::Normal,
                                             Placement::Centred, angle, 255, 80, 60);
         ASSERT_TRUE(actual == expected) << "angle " << angle;
+    }
+}
+
+// The general route onto a frame: a 24-bit copy of the whole frame is
+// blended and copied back.
+QImage ThroughWorkingCopy(SamplingPath path, const WorkBitmap& colour, const WorkBitmap& mask,
+                          const QImage& frame, BlendMode mode, Placement placement, double angle,
+                          int opacity, int x, int y) {
+    WorkBitmap copy(frame);
+    pixel_detail::RotatedModeBlendUsing(path, colour, mask, copy, mode, placement, angle, opacity,
+                                        x, y);
+    QImage out = frame.copy();
+    copy.CopyTo(out);
+    return out;
+}
+
+// Byte for byte, including the fourth byte of 32-bit pixels.
+bool SameBytes(const QImage& a, const QImage& b) {
+    if (a.size() != b.size() || a.format() != b.format()) return false;
+    const size_t bytes = static_cast<size_t>(a.width()) * a.depth() / 8;
+    for (int y = 0; y < a.height(); ++y)
+        if (std::memcmp(a.constScanLine(y), b.constScanLine(y), bytes) != 0) return false;
+    return true;
+}
+
+QImage RandomFrame(int width, int height, std::mt19937& rng) {
+    return RandomBitmap(width, height, rng).ToImage();
+}
+
+// A tiled plane as the tiled layers lay it: `side` x `side`, tiles of the
+// picture every (size + gap) pixels.
+std::pair<WorkBitmap, WorkBitmap> Plane(const WorkBitmap& colour, const WorkBitmap& mask, int side,
+                                        int gap) {
+    std::pair<WorkBitmap, WorkBitmap> plane{WorkBitmap(side, side), WorkBitmap(side, side)};
+    TileFill(colour, plane.first, gap);
+    TileFill(mask, plane.second, gap);
+    return plane;
+}
+
+// An RGB32 frame is blended in place; the result must be the general
+// route's, byte for byte, for the tiled planes of both tiled layers (twice
+// the frame width, and the frame's diagonal) and for a picture turned about
+// its corner.
+TEST_P(EverySamplingPath, OntoAFrameInPlaceMatchesTheWorkingCopy) {
+    std::mt19937 rng(31);
+    const WorkBitmap tile = RandomBitmap(13, 7, rng, true);
+    const WorkBitmap tileMask = RandomMask(13, 7, rng);
+    const QImage frame = RandomFrame(90, 50, rng);
+    struct Case {
+        int side, gap;  // side 0: the tile itself, not a plane
+        double angle;
+        int opacity;
+        BlendMode mode;
+        Placement placement;
+        int x, y;
+    };
+    const Case cases[] = {
+        {180, 0, 30, 160, BlendMode::Normal, Placement::Centred, 45, 25},
+        {180, 9, 45, 255, BlendMode::Normal, Placement::Centred, 45, 25},
+        {180, 40, 400, 90, BlendMode::Normal, Placement::Centred, 45, 25},
+        {103, 4, -30, 230, BlendMode::Multiply, Placement::Centred, 45, 25},
+        {103, 0, -7.5, 255, BlendMode::Screen, Placement::Centred, 45, 25},
+        {103, 2, -200, 128, BlendMode::Difference, Placement::Centred, 10, 40},
+        {0, 0, -30, 200, BlendMode::Exclusion, Placement::Corner, 80, 20},
+        {0, 0, 123.4, 255, BlendMode::LinearBurn, Placement::Corner, -5, 10},
+        {0, 0, 90, 0, BlendMode::LinearDodge, Placement::Corner, 30, 30},
+    };
+    for (const Case& c : cases) {
+        const auto [colour, mask] =
+            c.side > 0 ? Plane(tile, tileMask, c.side, c.gap) : std::pair{tile, tileMask};
+        const QImage expected = ThroughWorkingCopy(GetParam(), colour, mask, frame, c.mode,
+                                                   c.placement, c.angle, c.opacity, c.x, c.y);
+        QImage actual = frame.copy();
+        pixel_detail::RotatedModeBlendUsing(GetParam(), colour, mask, actual, c.mode, c.placement,
+                                            c.angle, c.opacity, c.x, c.y);
+        EXPECT_TRUE(SameBytes(actual, expected))
+            << "side " << c.side << ", gap " << c.gap << ", angle " << c.angle << ", opacity "
+            << c.opacity << ", mode " << static_cast<int>(c.mode);
+    }
+
+    // Rows longer than the pixels: the blend keeps to the row stride and
+    // leaves the padding alone.
+    const auto [colour, mask] = Plane(tile, tileMask, 180, 5);
+    constexpr int kStride = 90 * 4 + 12;
+    std::vector<uchar> padded(static_cast<size_t>(kStride) * 50, 0xa5);
+    QImage actual(padded.data(), 90, 50, kStride, QImage::Format_RGB32);
+    for (int y = 0; y < 50; ++y) std::memcpy(actual.scanLine(y), frame.constScanLine(y), 90 * 4);
+    pixel_detail::RotatedModeBlendUsing(GetParam(), colour, mask, actual, BlendMode::Normal,
+                                        Placement::Centred, 30, 200, 45, 25);
+    EXPECT_TRUE(
+        SameBytes(actual, ThroughWorkingCopy(GetParam(), colour, mask, frame, BlendMode::Normal,
+                                             Placement::Centred, 30, 200, 45, 25)));
+    for (int y = 0; y < 50; ++y)
+        for (int k = 90 * 4; k < kStride; ++k) ASSERT_EQ(padded[y * kStride + k], 0xa5) << y;
+}
+
+TEST(RotatedModeBlend, FramesOfOtherFormatsGoThroughTheWorkingCopy) {
+    // The working copy's write-back makes every 32-bit pixel opaque, turned
+    // picture or not; these formats keep that.
+    std::mt19937 rng(5);
+    const WorkBitmap colour = RandomBitmap(40, 30, rng, true);
+    const WorkBitmap mask = RandomMask(40, 30, rng);
+    QImage translucent(50, 40, QImage::Format_ARGB32);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 50; ++x)
+            translucent.setPixel(x, y,
+                                 qRgba(rng() & 0xff, rng() & 0xff, rng() & 0xff, rng() & 0xff));
+    for (QImage::Format format :
+         {QImage::Format_ARGB32, QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB888}) {
+        const QImage frame = translucent.convertToFormat(format);
+        WorkBitmap copy(frame);
+        RotatedModeBlend(colour, mask, copy, BlendMode::Darken, Placement::Centred, 30, 210, 25,
+                         20);
+        QImage expected = frame.copy();
+        copy.CopyTo(expected);
+        QImage actual = frame.copy();
+        RotatedModeBlend(colour, mask, actual, BlendMode::Darken, Placement::Centred, 30, 210, 25,
+                         20);
+        EXPECT_TRUE(SameBytes(actual, expected)) << "format " << format;
     }
 }
 

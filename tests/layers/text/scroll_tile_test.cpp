@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "layers/pixel/PixelOps.h"
 #include "layers/text/GlyphEngine.h"
 #include "layers/text/TextPlacement.h"
 #include "text_test_support.h"
@@ -256,4 +257,37 @@ TEST(TilePlacement, PositiveAngleTurnsThePlaneClockwise) {
     };
     EXPECT_GT(agreement(1), 0.97);
     EXPECT_LT(agreement(-1), 0.8);
+}
+
+TEST(TilePlacement, TurnedPlaneIsTheRotatedBlendOfItsPlaneOverTheWholeFrame) {
+    // The turned plane is blended straight into the frame; it must give the
+    // frame that the rotated blend of the plane onto a 24-bit copy of the
+    // whole frame gives, on the first render and with the plane kept.
+    struct Case {
+        int64_t angle;
+        int spacing;
+        uint8_t opacity;
+    };
+    const QImage frame = Noise(160, 90, 3);
+    for (const Case& c : {Case{30, 25, 255}, Case{45, 0, 160}, Case{400, 7, 90}}) {
+        auto layer = MakeLayer({"Turned", "tiles"}, 20);
+        layer->State.TileMode = 1;
+        layer->State.TileSpacing = c.spacing;
+        layer->State.Angle = c.angle;
+        layer->State.Opacity = c.opacity;
+        layer->State.ShadowEnabled = 1;
+        layer->State.ShadowColor = MakeColor(200, 40, 40);
+        const QImage first = Rendered(*layer, frame), kept = Rendered(*layer, frame, 40000);
+
+        const auto face = text::AcquireGlyphFace({"Arial", false, false, 20});
+        const text::TilePlane plane = text::BuildTilePlane(
+            {layer->State, layer->Lines, *face, frame.size(), layer->State.LineSpacing});
+        WorkBitmap whole(frame);
+        RotatedMaskedBlend(plane.colour, plane.mask, whole, static_cast<double>(c.angle), c.opacity,
+                           80, 45);
+        const QImage expected = whole.ToImage();
+        EXPECT_EQ(first, expected) << "angle " << c.angle << ", spacing " << c.spacing;
+        EXPECT_EQ(kept, expected) << "angle " << c.angle << ", spacing " << c.spacing;
+        EXPECT_NE(first, frame);
+    }
 }
