@@ -197,7 +197,11 @@ struct Input {
         int r = avcodec_parameters_to_context(*ctx, st->codecpar);
         if (r >= 0) {
             (*ctx)->pkt_timebase = st->time_base;
-            (*ctx)->thread_count = 0;
+            // One decoding thread per core (FFmpeg's default adds one):
+            // each frame thread holds pictures of its own, and the encoder
+            // needs the memory more.
+            (*ctx)->thread_count =
+                std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8);
             (*ctx)->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
             r = avcodec_open2(*ctx, codec, nullptr);
         }

@@ -143,9 +143,10 @@ AVCodecContext* NewVideoEncoder(const InputFacts& facts, const TOutputOptions& o
         av_opt_set_int(c->priv_data, "rc-lookahead", kX264Lookahead, 0);
     }
     if (muxer->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    // One encoding thread per core, at most four: frame threads each hold
-    // pictures in flight, and past four they add memory more than speed.
-    c->thread_count = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 4);
+    // FFmpeg's choice of 1.5 threads per core, at most six: frame threads
+    // each hold pictures in flight, and past six they add memory more than
+    // speed.
+    c->thread_count = std::clamp(static_cast<int>(std::thread::hardware_concurrency()) * 3 / 2, 1, 6);
     return c;
 }
 
