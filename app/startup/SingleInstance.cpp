@@ -1,0 +1,114 @@
+#include "app/startup/SingleInstance.h"
+
+#include <unistd.h>
+
+#include <memory>
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QWidget>
+
+namespace {
+
+const QByteArray kRaise = QByteArrayLiteral("raise\n");
+constexpr int kConnectMs = 1000;
+constexpr int kWriteMs = 2000;
+// A request is one short line; anything longer is not one of ours.
+constexpr qint64 kMaxRequest = 64;
+
+}  // namespace
+
+SingleInstance::SingleInstance(QObject* parent)
+    : SingleInstance(ServerNameFor(QCoreApplication::applicationFilePath()), parent) {}
+
+SingleInstance::SingleInstance(QString serverName, QObject* parent)
+    : QObject(parent), serverName_(std::move(serverName)) {}
+
+SingleInstance::~SingleInstance() {
+    // Closing the server removes its socket file, so the next start claims at
+    // once.
+    if (server_) server_->close();
+}
+
+QString SingleInstance::ServerNameFor(const QString& executablePath) {
+    const QFileInfo info(executablePath);
+    QString path = info.canonicalFilePath();
+    if (path.isEmpty()) path = info.absoluteFilePath();
+    const QByteArray hash =
+        QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha256).toHex().left(24);
+    return QStringLiteral("tessaly-%1-%2").arg(::getuid()).arg(QString::fromLatin1(hash));
+}
+
+bool SingleInstance::Claim() {
+    if (server_) return true;
+    // Two starts at the same moment must not both find nobody and both listen
+    // (the second would remove the first's socket): the look-and-listen step
+    // runs under a lock file, which a crashed holder does not keep.
+    QLockFile lock(QDir(QDir::tempPath()).filePath(serverName_ + QStringLiteral(".lock")));
+    lock.setStaleLockTime(0);
+    const bool locked = lock.tryLock(5000);
+    if (AskRunningToRaise()) return false;
+    if (!locked) qWarning("SingleInstance: could not take the start lock; claiming anyway");
+    return Listen();
+}
+
+bool SingleInstance::AskRunningToRaise() {
+    QLocalSocket socket;
+    socket.connectToServer(serverName_, QIODevice::WriteOnly);
+    if (!socket.waitForConnected(kConnectMs)) return false;
+    socket.write(kRaise);
+    // Written data stays readable for the server after we hang up.
+    if (!socket.waitForBytesWritten(kWriteMs) && socket.bytesToWrite() > 0) {
+        qWarning("SingleInstance: the running instance did not take the request");
+    }
+    socket.disconnectFromServer();
+    return true;
+}
+
+bool SingleInstance::Listen() {
+    auto server = std::make_unique<QLocalServer>(this);
+    server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!server->listen(serverName_)) {
+        // Nobody answered, yet the name is taken: a socket left by a crash.
+        QLocalServer::removeServer(serverName_);
+        if (!server->listen(serverName_)) {
+            qWarning("SingleInstance: cannot listen on %s: %s", qPrintable(serverName_),
+                     qPrintable(server->errorString()));
+            return true;  // run anyway rather than refuse to start
+        }
+    }
+    connect(server.get(), &QLocalServer::newConnection, this, &SingleInstance::OnNewConnection);
+    server_ = server.release();
+    return true;
+}
+
+void SingleInstance::OnNewConnection() {
+    while (QLocalSocket* socket = server_->nextPendingConnection()) {
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { ReadRequest(socket); });
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        // The request may have arrived (and the peer gone) before we looked.
+        ReadRequest(socket);
+    }
+}
+
+void SingleInstance::ReadRequest(QLocalSocket* socket) {
+    if (!socket->canReadLine()) {
+        if (socket->bytesAvailable() > kMaxRequest) socket->abort();
+        return;
+    }
+    const QByteArray line = socket->readLine(kMaxRequest + 1);
+    socket->disconnectFromServer();
+    if (line == kRaise) emit raiseRequested();
+}
+
+void RaiseWindow(QWidget* window) {
+    if (!window) return;
+    if (window->isMinimized() || !window->isVisible()) window->showNormal();
+    window->raise();
+    window->activateWindow();
+}
