@@ -1,14 +1,155 @@
 #pragma once
 // The main window: the job list, the preview player and the commands that
-// start a conversion. Fixed client size; closing it ends the program.
+// start a conversion; the hub from which every other window is opened.
+// Fixed client size below the menu bar; closing it ends the program.
 
 #include <QMainWindow>
+#include <QString>
+#include <functional>
+#include <memory>
+
+#include "app/Settings.h"
+#include "conversion/JobList.h"
+#include "conversion/ui/JobListEnabling.h"
+#include "media/Encoder.h"
+
+class AboutWindow;
+class AddCommands;
+class DesktopAfterDone;
+class JobListView;
+class OptionsWindow;
+class OutputWindow;
+class QAction;
+class QActionGroup;
+class QDialog;
+class QSlider;
+class QToolButton;
+class QUrl;
+class VideoInfoWindow;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
-public:
+  public:
     static constexpr int kClientWidth = 837;
     static constexpr int kClientHeight = 520;
+    // Setup.ini keys of the product's web endpoints.
+    static constexpr const char* kHelpFileKey = "HelpFile";
+    static constexpr const char* kSupportMailKey = "SupportMail";
+    static constexpr const char* kHomePageKey = "HomePage";
+    static constexpr const char* kNoChangesQuestion =
+        "No any changes, if you just would like to convert video format, please click \"Ok\".\n"
+        "If you would like to add watermark to your video, please click \"Cancel\" to back to "
+        "main interface.";
 
-    explicit MainWindow(QWidget* parent = nullptr);
+    // Hooks for the message boxes and file dialogs, so tests can answer them.
+    // Question: true for OK. TemplateChooser: the chosen file, empty when
+    // cancelled. DialogRunner shows a modal window (exec() by default).
+    using Question = std::function<bool(QWidget* parent, const QString& text,
+                                        const QString& caption)>;
+    using Message = std::function<void(QWidget* parent, const QString& text,
+                                       const QString& caption)>;
+    using TemplateChooser = std::function<QString(QWidget* parent, bool save)>;
+    using DialogRunner = std::function<void(QDialog* dialog)>;
+    using UrlOpener = std::function<void(const QUrl& url)>;
+
+    explicit MainWindow(Settings settings, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    void SetQuestion(Question question) { question_ = std::move(question); }
+    void SetMessage(Message message) { message_ = std::move(message); }
+    void SetTemplateChooser(TemplateChooser chooser) { chooser_ = std::move(chooser); }
+    void SetDialogRunner(DialogRunner runner) { runDialog_ = std::move(runner); }
+    void SetUrlOpener(UrlOpener opener) { openUrl_ = std::move(opener); }
+
+    JobList& Jobs() { return jobs_; }
+    JobListView* ListView() const { return listView_; }
+    AddCommands& Adder() { return *adder_; }
+    OptionsWindow* Options() const { return options_; }
+    OutputWindow* Output() const { return output_; }
+    VideoInfoWindow* InfoWindow() const { return info_; }
+    AboutWindow* About() const { return about_; }
+    QWidget* Display() const { return display_; }
+    // `AppClosing`: set once the window was asked to close.
+    bool AppClosing() const { return closing_; }
+    // The controls as the last job-list change left them.
+    const JobListEnabling& Enabling() const { return enabling_; }
+
+    // The commands behind the menus and buttons.
+    void AddFiles();
+    void AddFolder();
+    void RemoveSelected();
+    void ClearJobs();
+    void ShowFileInformation();  // nothing when no job is selected
+    void StartWatermarking();
+    void ShowOptions();
+    void ShowAbout();
+    void OpenOutputFolder();
+    void OpenWatermark();
+    void SaveWatermark();
+    void HideToTray();
+
+    // Web endpoints from the settings.
+    QString HelpFile() const;
+    QString SupportMail() const;
+    QString HomePage() const;
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+  private:
+    void BuildMenus();
+    void BuildClient();
+    void ApplyEnabling(const JobListEnabling& enabling);
+    void ShowModal(QDialog* dialog);
+
+    Settings settings_;
+    Encoder encoder_;
+    JobList jobs_;
+    std::unique_ptr<DesktopAfterDone> afterDone_;
+    std::unique_ptr<AddCommands> adder_;
+    JobListEnabling enabling_;
+    bool closing_ = false;
+
+    Question question_;
+    Message message_;
+    TemplateChooser chooser_;
+    DialogRunner runDialog_;
+    UrlOpener openUrl_;
+
+    OptionsWindow* options_ = nullptr;
+    OutputWindow* output_ = nullptr;
+    VideoInfoWindow* info_ = nullptr;
+    AboutWindow* about_ = nullptr;
+
+    JobListView* listView_ = nullptr;
+    QWidget* display_ = nullptr;  // `Display`, where the player draws
+
+    // Menu items whose state follows the job list.
+    QAction* fileInfoAction_ = nullptr;
+    QAction* startAction_ = nullptr;
+    QAction* removeAction_ = nullptr;
+    QAction* clearAction_ = nullptr;
+    QAction* addTextAction_ = nullptr;
+    QAction* addImageAction_ = nullptr;
+    QAction* addShapeAction_ = nullptr;
+    QActionGroup* afterDoneGroup_ = nullptr;
+
+    QToolButton* addButton_ = nullptr;     // `ADD_Button`
+    QToolButton* deleteButton_ = nullptr;  // `DELETE_Button`
+    QToolButton* addTextButton_ = nullptr;
+    QToolButton* addImageButton_ = nullptr;
+    QToolButton* addShapeButton_ = nullptr;
+    QToolButton* effectButton_ = nullptr;
+    QToolButton* runButton_ = nullptr;
+    QToolButton* playButton_ = nullptr;
+    QToolButton* pauseButton_ = nullptr;
+    QToolButton* stopButton_ = nullptr;
+    QToolButton* snapButton_ = nullptr;
+    QToolButton* snapMenuButton_ = nullptr;
+    QToolButton* muteButton_ = nullptr;
+    QSlider* seekBar_ = nullptr;
+    QSlider* volume_ = nullptr;
 };

@@ -2,9 +2,14 @@
 // keyframes, into every frame of a batch of videos.
 
 #include <QApplication>
-#include <QMessageBox>
+#include <QDate>
+#include <QTimer>
 
 #include "app/MainWindow.h"
+#include "app/Settings.h"
+#include "app/startup/SingleInstance.h"
+#include "app/startup/Splash.h"
+#include "app/startup/StartChecks.h"
 #include "effects/ApplyEffects.h"
 #include "effects/OldFilm.h"
 #include "media/Encoder.h"
@@ -17,14 +22,29 @@ int main(int argc, char* argv[]) {
     QApplication::setQuitOnLastWindowClosed(true);
     const QString programDir = QApplication::applicationDirPath();
 
+    // One instance per installation: a second start raises the first and
+    // ends without showing anything.
+    SingleInstance instance;
+    if (!instance.Claim()) return 0;
+    if (!RunStartChecks(programDir)) return 1;
+
     // The old-film effect's grain clip stays open for the whole run.
     InstallOldFilmHook(DefaultEffectContext());
-    if (!GlobalOldFilm().OpenClip(programDir + QStringLiteral("/Data/oldfilm.dat"))) {
-        QMessageBox::information(nullptr, QStringLiteral("Tips"),
-                                 QStringLiteral("Can not find required files, please reinstall!"));
-    }
+    GlobalOldFilm().OpenClip(programDir + QStringLiteral("/Data/oldfilm.dat"));
 
-    MainWindow window;
+    Settings settings = Settings::ForProgram(programDir);
+    MainWindow window(Settings::ForProgram(programDir));
+    QObject::connect(&instance, &SingleInstance::raiseRequested, &window,
+                     [&window] { RaiseWindow(&window); });
+    {
+        Splash splash;
+        splash.Exec();
+    }
     window.show();
+    // The update schedule runs once, at the first showing; the check it may
+    // call for comes with the update feature, so a due check does nothing yet.
+    QTimer::singleShot(0, &window, [&settings] {
+        RunUpdateSchedule(settings, QDate::currentDate());
+    });
     return QApplication::exec();
 }

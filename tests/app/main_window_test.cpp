@@ -1,19 +1,302 @@
-#include <gtest/gtest.h>
+// The main window over a Setup.ini in a scratch folder: its menus, the
+// After Done items mirrored with the Options window, the enabling of the
+// controls as real videos are added and cleared, watermark templates saved
+// and opened through the menu, and the question before a run.
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
 
+#include "app/AboutWindow.h"
 #include "app/MainWindow.h"
+#include "app/OptionsWindow.h"
+#include "app/Settings.h"
+#include "app/VideoInfoWindow.h"
+#include "conversion/WatermarkTemplate.h"
+#include "conversion/ui/JobListView.h"
+#include "conversion/ui/AddDialogs.h"
+#include "conversion/ui/OutputWindow.h"
+#include "effects/EffectSettings.h"
+#include "layers/SignLayer.h"
+#include "layers/TextLayer.h"
+#include "layers/WatermarkLayers.h"
+#include "media_fixtures.h"
 
-TEST(MainWindow, TitledTessalyWithAFixedClientArea) {
-    int argc = 1;
-    char name[] = "main_window_test";
-    char* argv[] = {name, nullptr};
-    QApplication app(argc, argv);
-    MainWindow window;
-    window.show();
-    EXPECT_EQ(window.windowTitle(), "Tessaly");
-    EXPECT_EQ(window.size(), QSize(837, 520));
-    EXPECT_EQ(window.minimumSize(), window.maximumSize());
-    window.close();
-    EXPECT_FALSE(window.isVisible());
+using media_fixtures::MakeVideo;
+
+namespace {
+
+// The menu's items as captions, "-" for a separator.
+QStringList Captions(const QMenu* menu) {
+    QStringList captions;
+    for (const QAction* action : menu->actions())
+        captions << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    return captions;
 }
+
+QMenu* TopMenu(MainWindow& window, const QString& title) {
+    for (QAction* action : window.menuBar()->actions())
+        if (action->text() == title) return action->menu();
+    return nullptr;
+}
+
+QAction* Item(QMenu* menu, const QString& caption) {
+    if (!menu) return nullptr;
+    for (QAction* action : menu->actions()) {
+        if (action->text() == caption) return action;
+        if (action->menu())
+            if (QAction* inner = Item(action->menu(), caption)) return inner;
+    }
+    return nullptr;
+}
+
+QAction* Item(MainWindow& window, const QString& menu, const QString& caption) {
+    return Item(TopMenu(window, menu), caption);
+}
+
+// A one-second test video in the scratch folder.
+QString ShortVideo(const QString& name, QString* errors) {
+    media_fixtures::VideoRecipe recipe;
+    recipe.fileName = name;
+    recipe.seconds = QStringLiteral("1");
+    return MakeVideo(recipe, errors);
+}
+
+bool ButtonEnabled(MainWindow& window, const char* name) {
+    auto* button = window.findChild<QToolButton*>(QLatin1String(name));
+    return button && button->isEnabled();
+}
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void init();
+    void cleanup();
+    void fixedClientAreaAndTitle();
+    void menusListTheirItemsInOrder();
+    void afterDoneMirrorsTheOptionsWindow();
+    void enablingFollowsAddAndClear();
+    void watermarkTemplateRoundTripsThroughTheMenu();
+    void runAsksWhenThereIsNoWatermark();
+    void aboutShowsTheVersion();
+
+  private:
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<MainWindow> window_;
+    QStringList reports_;
+
+    void AddVideos(const QStringList& paths);
+};
+
+void MainWindowTest::init() {
+    dir_ = std::make_unique<QTemporaryDir>();
+    window_ = std::make_unique<MainWindow>(
+        Settings(dir_->filePath(QStringLiteral("Setup.ini")), dir_->path()));
+    window_->SetDialogRunner([](QDialog*) {});
+    window_->SetMessage([this](QWidget*, const QString& text, const QString&) { reports_ << text; });
+    window_->Adder().SetReporter([this](const QString& text) { reports_ << text; });
+    reports_.clear();
+    GlobalWatermarkLayers().Clear();
+    GlobalEffectSettings() = EffectSettings{};
+}
+
+void MainWindowTest::cleanup() {
+    window_.reset();
+    GlobalWatermarkLayers().Clear();
+    GlobalEffectSettings() = EffectSettings{};
+}
+
+void MainWindowTest::AddVideos(const QStringList& paths) {
+    QSignalSpy finished(&window_->Jobs(), &JobList::addFinished);
+    window_->Adder().StartAddingFiles(paths);
+    QVERIFY(finished.wait(60000));
+}
+
+void MainWindowTest::fixedClientAreaAndTitle() {
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    QCOMPARE(window_->windowTitle(), QStringLiteral("Tessaly"));
+    QCOMPARE(window_->centralWidget()->size(), QSize(837, 520));
+    QCOMPARE(window_->minimumSize(), window_->maximumSize());
+    QCOMPARE(window_->Display()->geometry(), QRect(436, 47, 400, 300));
+    QCOMPARE(window_->ListView()->geometry(), QRect(0, 47, 435, 408));
+    // Every button of the window explains itself.
+    for (const QToolButton* button : window_->centralWidget()->findChildren<QToolButton*>())
+        QVERIFY2(!button->toolTip().isEmpty(), qPrintable(button->objectName()));
+    window_->close();
+    QVERIFY(window_->AppClosing());
+}
+
+void MainWindowTest::menusListTheirItemsInOrder() {
+    QStringList titles;
+    for (const QAction* action : window_->menuBar()->actions()) titles << action->text();
+    QCOMPARE(titles, (QStringList{"File", "Edit", "Tools", "Help"}));
+    QCOMPARE(Captions(TopMenu(*window_, "File")),
+             (QStringList{"Add Files", "Add Folder", "-", "File Information",
+                          "Start Watermarking", "-", "Open Watermark...", "Save Watermark...",
+                          "-", "Close"}));
+    QCOMPARE(Captions(TopMenu(*window_, "Edit")),
+             (QStringList{"Remove", "Clear", "-", "Add Text", "Add Image", "Add Shape"}));
+    QCOMPARE(Captions(TopMenu(*window_, "Tools")), (QStringList{"Option", "After Done"}));
+    QCOMPARE(Captions(Item(*window_, "Tools", "After Done")->menu()),
+             (QStringList{"No Actions", "Exit", "Open Destination Folder",
+                          "Exit and Open Destination Folder", "Restart Computer", "Shut Down"}));
+    QCOMPARE(Captions(TopMenu(*window_, "Help")),
+             (QStringList{"Help Content", "Support", "Product Info", "-", "Check Update",
+                          "About"}));
+
+    // The disabled states at start.
+    for (const char* caption : {"File Information", "Start Watermarking"})
+        QVERIFY(!Item(*window_, "File", caption)->isEnabled());
+    for (const char* caption : {"Remove", "Clear", "Add Text", "Add Image", "Add Shape"})
+        QVERIFY(!Item(*window_, "Edit", caption)->isEnabled());
+    QVERIFY(Item(*window_, "File", "Add Files")->isEnabled());
+    QVERIFY(Item(*window_, "Tools", "Open Destination Folder")->isChecked());
+    // "File Information" with no job selected opens nothing.
+    bool opened = false;
+    window_->SetDialogRunner([&](QDialog*) { opened = true; });
+    window_->ShowFileInformation();
+    QVERIFY(!opened);
+}
+
+void MainWindowTest::afterDoneMirrorsTheOptionsWindow() {
+    Item(*window_, "Tools", "Shut Down")->trigger();
+    QCOMPARE(window_->Options()->AfterDone(), int(OptionsWindow::ShutDown));
+    QVERIFY(Item(*window_, "Tools", "Shut Down")->isChecked());
+    QVERIFY(!Item(*window_, "Tools", "Open Destination Folder")->isChecked());
+
+    window_->Options()->SetAfterDone(OptionsWindow::Exit);
+    QVERIFY(Item(*window_, "Tools", "Exit")->isChecked());
+    QVERIFY(!Item(*window_, "Tools", "Shut Down")->isChecked());
+}
+
+void MainWindowTest::enablingFollowsAddAndClear() {
+    QString errors;
+    const QString first = ShortVideo("main_first.mp4", &errors);
+    const QString second = ShortVideo("main_second.mkv", &errors);
+    QVERIFY2(!first.isEmpty() && !second.isEmpty(), qPrintable(errors));
+
+    AddVideos({first, second});
+    QCOMPARE(window_->Jobs().Count(), 2);
+    QVERIFY(reports_.isEmpty());
+    QVERIFY(ButtonEnabled(*window_, "DELETE_Button"));
+    QVERIFY(ButtonEnabled(*window_, "RUN_Button"));
+    QVERIFY(ButtonEnabled(*window_, "ADD_Button"));
+    for (const char* caption : {"File Information", "Start Watermarking"})
+        QVERIFY(Item(*window_, "File", caption)->isEnabled());
+    for (const char* caption : {"Remove", "Clear"})
+        QVERIFY(Item(*window_, "Edit", caption)->isEnabled());
+    QCOMPARE(window_->Enabling(), EnablingFor(window_->Jobs(), JobListChange::FilesAdded));
+
+    // "File Information" shows the selected job's file.
+    QDialog* shown = nullptr;
+    window_->SetDialogRunner([&](QDialog* dialog) { shown = dialog; });
+    Item(*window_, "File", "File Information")->trigger();
+    QCOMPARE(shown, static_cast<QDialog*>(window_->InfoWindow()));
+    QCOMPARE(window_->InfoWindow()->SourcePath(), second);
+
+    Item(*window_, "Edit", "Remove")->trigger();
+    QCOMPARE(window_->Jobs().Count(), 1);
+    QVERIFY(ButtonEnabled(*window_, "RUN_Button"));
+
+    Item(*window_, "Edit", "Clear")->trigger();
+    QCOMPARE(window_->Jobs().Count(), 0);
+    QVERIFY(!ButtonEnabled(*window_, "DELETE_Button"));
+    QVERIFY(!ButtonEnabled(*window_, "RUN_Button"));
+    for (const char* caption : {"File Information", "Start Watermarking"})
+        QVERIFY(!Item(*window_, "File", caption)->isEnabled());
+    for (const char* caption : {"Remove", "Clear"})
+        QVERIFY(!Item(*window_, "Edit", caption)->isEnabled());
+}
+
+void MainWindowTest::watermarkTemplateRoundTripsThroughTheMenu() {
+    auto text = std::make_unique<TTextLayer>(QStringList{"© Tessaly"});
+    GlobalWatermarkLayers().InsertTop(std::move(text));
+    GlobalWatermarkLayers().InsertTop(std::make_unique<TSignLayer>(TShapeKind::Ellipse));
+    GlobalEffectSettings().Brightness = 40;
+
+    // The suffix is added to a name chosen without it.
+    const QString chosen = dir_->filePath(QStringLiteral("logo"));
+    window_->SetTemplateChooser([&](QWidget*, bool) { return chosen; });
+    Item(*window_, "File", "Save Watermark...")->trigger();
+    QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join('\n')));
+    const QString saved = chosen + QStringLiteral(".tessaly.json");
+    QVERIFY(QFileInfo::exists(saved));
+
+    GlobalWatermarkLayers().Clear();
+    GlobalEffectSettings() = EffectSettings{};
+    window_->SetTemplateChooser([&](QWidget*, bool) { return saved; });
+    Item(*window_, "File", "Open Watermark...")->trigger();
+    QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join('\n')));
+    QCOMPARE(GlobalWatermarkLayers().Count(), 2);
+    QCOMPARE(GlobalEffectSettings().Brightness, 40);
+    QCOMPARE(static_cast<const TTextLayer&>(GlobalWatermarkLayers().At(1)).Lines,
+             QStringList{"© Tessaly"});
+
+    // A refused file is reported with the loader's message and changes nothing.
+    QFile broken(dir_->filePath(QStringLiteral("broken.tessaly.json")));
+    QVERIFY(broken.open(QIODevice::WriteOnly));
+    broken.write(R"({"format": "something-else", "version": 1})");
+    broken.close();
+    window_->SetTemplateChooser([&](QWidget*, bool) { return broken.fileName(); });
+    Item(*window_, "File", "Open Watermark...")->trigger();
+    QCOMPARE(reports_.size(), 1);
+    QString expected;
+    QVERIFY(!LoadWatermarkTemplate(broken.fileName(), &expected));
+    QCOMPARE(reports_.first(), expected);
+    QCOMPARE(GlobalWatermarkLayers().Count(), 2);
+
+    // Cancelling the dialog does nothing.
+    window_->SetTemplateChooser([](QWidget*, bool) { return QString(); });
+    Item(*window_, "File", "Open Watermark...")->trigger();
+    QCOMPARE(reports_.size(), 1);
+}
+
+void MainWindowTest::runAsksWhenThereIsNoWatermark() {
+    QString errors;
+    const QString video = ShortVideo("main_run.mp4", &errors);
+    QVERIFY2(!video.isEmpty(), qPrintable(errors));
+    window_->show();
+    AddVideos({video});
+
+    QStringList asked;
+    window_->SetQuestion([&](QWidget*, const QString& text, const QString& caption) {
+        asked << caption + ": " + text;
+        return false;
+    });
+    window_->findChild<QToolButton*>(QStringLiteral("RUN_Button"))->click();
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.first(),
+             QStringLiteral("Tips: No any changes, if you just would like to convert video format, "
+                            "please click \"Ok\".\nIf you would like to add watermark to your "
+                            "video, please click \"Cancel\" to back to main interface."));
+    QVERIFY(!window_->Output()->isVisible());
+    QVERIFY(window_->isVisible());
+
+    // With an effect set there is no question and the output window opens.
+    GlobalEffectSettings().MirrorOn = 1;
+    Item(*window_, "File", "Start Watermarking")->trigger();
+    QCOMPARE(asked.size(), 1);
+    QVERIFY(window_->Output()->isVisible());
+    QVERIFY(window_->Output()->RunPrepared());
+    window_->Output()->close();
+}
+
+void MainWindowTest::aboutShowsTheVersion() {
+    QDialog* shown = nullptr;
+    window_->SetDialogRunner([&](QDialog* dialog) { shown = dialog; });
+    Item(*window_, "Help", "About")->trigger();
+    QCOMPARE(shown, static_cast<QDialog*>(window_->About()));
+    QCOMPARE(window_->About()->VersionLabel(), QStringLiteral("2.6"));
+    QCOMPARE(window_->About()->windowTitle(), QStringLiteral("About"));
+}
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"
