@@ -1,6 +1,7 @@
 #include "media/FrameConvert.h"
 
 extern "C" {
+#include <libavutil/mem.h>
 #include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
@@ -18,7 +19,25 @@ bool HasAlpha(AVPixelFormat format) {
     return desc && (desc->flags & AV_PIX_FMT_FLAG_ALPHA);
 }
 
+constexpr qsizetype kRowBlock = 64;
+
+qsizetype PaddedRowBytes(int width) {
+    return (qsizetype(width) * 4 + kRowBlock - 1) / kRowBlock * kRowBlock;
+}
+
 }  // namespace
+
+QImage NewRgbFrame(int width, int height) {
+    if (width <= 0 || height <= 0) return {};
+    const qsizetype rowBytes = PaddedRowBytes(width);
+    auto* data = static_cast<uchar*>(av_malloc(size_t(rowBytes) * size_t(height) + kRowBlock));
+    if (!data) return {};
+    return QImage(data, width, height, rowBytes, QImage::Format_RGB32, av_free, data);
+}
+
+bool HasRgbFramePadding(const QImage& image) {
+    return !image.isNull() && image.bytesPerLine() == PaddedRowBytes(image.width());
+}
 
 AVPixelFormat WithoutFullRange(AVPixelFormat format, bool* fullRange) {
     *fullRange = true;
@@ -75,8 +94,9 @@ bool RgbConverter::Convert(const AVFrame* f, QImage& image) {
         range_ = range;
     }
     if (image.width() != f->width || image.height() != f->height ||
-        image.format() != QImage::Format_RGB32 || !image.isDetached())
-        image = QImage(f->width, f->height, QImage::Format_RGB32);
+        image.format() != QImage::Format_RGB32 || !image.isDetached() ||
+        !HasRgbFramePadding(image))
+        image = NewRgbFrame(f->width, f->height);
     if (image.isNull()) return false;
     // AV_PIX_FMT_RGB32 is the native-endian 0xAARRGGBB word that QImage uses.
     uint8_t* dst[4] = {image.bits(), nullptr, nullptr, nullptr};

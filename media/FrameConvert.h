@@ -21,6 +21,15 @@ AVPixelFormat WithoutFullRange(AVPixelFormat format, bool* fullRange);
 // unspecified ones).
 int SwsSpace(AVColorSpace space);
 
+// A QImage::Format_RGB32 image for swscale to write into. swscale's vector
+// code writes whole blocks of pixels, so a row whose width is not a multiple
+// of 16 gets a few pixels written past its end, and the last row past the end
+// of the buffer: rows here are padded to whole 64-byte blocks and one more
+// block follows the last row. Null when the memory cannot be had.
+QImage NewRgbFrame(int width, int height);
+// Whether swscale may write `image` at its full width (NewRgbFrame's rows).
+bool HasRgbFramePadding(const QImage& image);
+
 // Decoded picture -> QImage::Format_RGB32 at the picture's size.
 class RgbConverter {
   public:
@@ -29,8 +38,8 @@ class RgbConverter {
     RgbConverter(const RgbConverter&) = delete;
     RgbConverter& operator=(const RgbConverter&) = delete;
 
-    // Writes `f` into `image`, which is (re)allocated when it is not an
-    // RGB32 image of the picture's size. False when the format cannot be
+    // Writes `f` into `image`, which is (re)allocated (NewRgbFrame) when it
+    // is not a padded, unshared RGB32 image of the picture's size. False when the format cannot be
     // converted.
     bool Convert(const AVFrame* f, QImage& image);
 

@@ -130,7 +130,7 @@ bool RegionPass::Apply(AVFrame* f, int64_t time, const VideoInputHook& hook,
                        const HookChangedAreas& areas) {
     const QRect whole(0, 0, f->width, f->height);
     if (rgb_.size() != whole.size()) {
-        rgb_ = QImage(whole.size(), QImage::Format_RGB32);
+        rgb_ = NewRgbFrame(whole.width(), whole.height());
         predicted_ = {whole};
     }
     if (rgb_.isNull()) return false;
