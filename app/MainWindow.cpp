@@ -12,8 +12,8 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPainterPath>
 #include <QScreen>
-#include <QSlider>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
@@ -23,6 +23,11 @@
 #include "app/MainWindowIcons.h"
 #include "app/OptionsWindow.h"
 #include "app/VideoInfoWindow.h"
+#include "app/player/KnobBar.h"
+#include "app/player/KnobMath.h"
+#include "app/player/PlayerControls.h"
+#include "app/player/SnapshotMenu.h"
+#include "app/player/VideoPanel.h"
 #include "conversion/AfterDone.h"
 #include "conversion/WatermarkTemplate.h"
 #include "conversion/ui/AddDialogs.h"
@@ -30,20 +35,31 @@
 #include "conversion/ui/OutputWindow.h"
 #include "conversion/ui/TrayIcon.h"
 #include "effects/EffectSettings.h"
+#include "effects/FramePass.h"
 #include "effects/OldFilm.h"
+#include "effects/ui/EffectWindow.h"
 #include "layers/WatermarkLayers.h"
+#include "maintenance/UpdateCheck.h"
 
 namespace {
 
-// The editors, the effect window and the player are not part of this build
-// yet: their controls stay off whatever the job list allows.
+// The watermark editors are not part of this build yet: their controls stay
+// off whatever the job list allows.
 constexpr bool kEditorsAvailable = false;
-constexpr bool kPlayerAvailable = false;
 
 constexpr int kToolbarHeight = 47;
 constexpr QRect kListRect{0, kToolbarHeight, 435, 408};
 constexpr QRect kDisplayRect{436, 47, 400, 300};
 constexpr int kBottomTop = kToolbarHeight + 408;
+
+// The player's rows under the video panel. The knobs' left edges are in
+// client pixels, as the knob maths has them: seek 445..815, volume 772..812.
+constexpr int kSeekRowTop = 352;
+constexpr int kButtonRowTop = 378;
+constexpr KnobBar::Shape kSeekShape{14, knob::kSeekFillLeft, knob::kSeekEnd + 14,
+                                    knob::kSeekFillLeft};
+constexpr KnobBar::Shape kVolumeShape{10, knob::kVolumeFillLeft, knob::kVolumeFull + 10,
+                                      knob::kVolumeFillLeft};
 
 const QColor kInk(0x33, 0x3b, 0x48);
 const QColor kAccent(0x2f, 0x6f, 0xed);
@@ -86,7 +102,30 @@ class ClientArea : public QWidget {
         p.drawLine(0, kToolbarHeight - 1, image.width(), kToolbarHeight - 1);
         p.drawLine(kListRect.right() + 1, kToolbarHeight, kListRect.right() + 1, kBottomTop);
         p.drawLine(0, kBottomTop, image.width(), kBottomTop);
+        DrawIdlePanel(p);
         return image;
+    }
+
+  private:
+    // What lies under the hidden video panel while nothing plays: a dark
+    // screen with a faint play mark.
+    static void DrawIdlePanel(QPainter& p) {
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0x1e, 0x23, 0x2d));
+        p.drawRect(kDisplayRect);
+        const QPointF centre = QRectF(kDisplayRect).center();
+        p.setBrush(QColor(0xff, 0xff, 0xff, 22));
+        p.drawEllipse(centre, 34, 34);
+        QPainterPath mark;
+        mark.moveTo(centre + QPointF(-10, -15));
+        mark.lineTo(centre + QPointF(17, 0));
+        mark.lineTo(centre + QPointF(-10, 15));
+        mark.closeSubpath();
+        p.setBrush(QColor(0xff, 0xff, 0xff, 60));
+        p.drawPath(mark);
+        p.restore();
     }
 
   protected:
@@ -97,18 +136,6 @@ class ClientArea : public QWidget {
 
   private:
     QImage background_;
-};
-
-// `Display`: black until the player draws on it.
-class VideoPanel : public QWidget {
-  public:
-    using QWidget::QWidget;
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.fillRect(rect(), Qt::black);
-    }
 };
 
 QToolButton* MakeButton(QWidget* parent, const char* name, MainIcon icon, const QString& tip,
@@ -142,6 +169,7 @@ QString WithoutTrailingSlash(QString text) {
 MainWindow::MainWindow(Settings settings, QWidget* parent)
     : QMainWindow(parent),
       settings_(std::move(settings)),
+      snapshots_(settings_),
       afterDone_(std::make_unique<DesktopAfterDone>()),
       adder_(std::make_unique<AddCommands>(jobs_, this)) {
     setObjectName(QStringLiteral("TForm1"));
@@ -166,11 +194,24 @@ MainWindow::MainWindow(Settings settings, QWidget* parent)
     runDialog_ = [](QDialog* dialog) { dialog->exec(); };
     openUrl_ = [](const QUrl& url) { QDesktopServices::openUrl(url); };
 
+    // The player shows every picture with the watermark and the effects.
+    player_.SetVideoHook([](QImage& frame, int64_t time) {
+        RunFramePass(frame, time, GlobalWatermarkLayers(), DefaultEffectContext(),
+                     FramePassPath::Player);
+    });
+    snapshots_.SetMessage(
+        [this](const QString& text, const QString& caption) { message_(this, text, caption); });
+    controls_ = std::make_unique<PlayerControls>(player_, jobs_, snapshots_);
+
     // The other windows, created once and reused; the Options window loads
     // its settings here, before the menu reads the after-done choice.
     options_ = new OptionsWindow(settings_, this);
     output_ = new OutputWindow(encoder_, *afterDone_, settings_, this);
     info_ = new VideoInfoWindow(this);
+    effect_ = new EffectWindow(decoder_, this);
+    effect_->SetMessage([this](QWidget* parent, const QString& text, const QString& caption) {
+        message_(parent, text, caption);
+    });
     about_ = new AboutWindow(SupportMail(), HomePage(), this);
     output_->SetRunOptionsSource([this] {
         RunOptions options;
@@ -197,6 +238,9 @@ MainWindow::MainWindow(Settings settings, QWidget* parent)
 }
 
 MainWindow::~MainWindow() {
+    // The player's events would reach controls that are going away.
+    player_.disconnect();
+    player_.Close();
     // The run and the list view refer to the encoder and the list, which
     // are members: end them first.
     delete output_;
@@ -261,8 +305,8 @@ void MainWindow::BuildMenus() {
                     [this] { openUrl_(QUrl(QStringLiteral("mailto:") + SupportMail())); });
     help->addAction(QStringLiteral("Product Info"), this, [this] { openUrl_(QUrl(HomePage())); });
     help->addSeparator();
-    // The update check arrives with its own window; until then the item is off.
-    help->addAction(QStringLiteral("Check Update"))->setEnabled(false);
+    help->addAction(QStringLiteral("Check Update"), this,
+                    [this] { options_->Updates().Start(UpdateCheck::Form::Reporting); });
     help->addAction(QStringLiteral("About"), this, &MainWindow::ShowAbout);
 }
 
@@ -312,52 +356,10 @@ void MainWindow::BuildClient() {
     display_ = new VideoPanel(client);
     display_->setObjectName(QStringLiteral("Display"));
     display_->setGeometry(kDisplayRect);
+    display_->hide();
+    connect(&player_, &Player::pictureShown, display_, &VideoPanel::SetPicture);
 
-    // Player controls under the video panel.
-    const int row1 = kDisplayRect.bottom() + 8;
-    playButton_ = MakeButton(client, "Play_Button", MainIcon::Play, QStringLiteral("Play"),
-                             {444, row1, 32, 32});
-    pauseButton_ = MakeButton(client, "Pause_Button", MainIcon::Pause, QStringLiteral("Pause"),
-                              {444, row1, 32, 32});
-    pauseButton_->hide();
-    stopButton_ = MakeButton(client, "Stop_Button", MainIcon::Stop, QStringLiteral("Stop"),
-                             {478, row1, 32, 32});
-    seekBar_ = new QSlider(Qt::Horizontal, client);
-    seekBar_->setObjectName(QStringLiteral("JD_WIDTH"));
-    seekBar_->setToolTip(QStringLiteral("Position"));
-    seekBar_->setGeometry(520, row1, 306, 32);
-    seekBar_->setEnabled(false);
-
-    const int row2 = row1 + 38;
-    muteButton_ = MakeButton(client, "Mute_button", MainIcon::Sound,
-                             QStringLiteral("Mute"), {444, row2, 32, 32});
-    muteButton_->setEnabled(false);
-    volume_ = new QSlider(Qt::Horizontal, client);
-    volume_->setObjectName(QStringLiteral("AUDIO_WIDTH"));
-    volume_->setToolTip(QStringLiteral("Volume"));
-    volume_->setRange(0, 100);
-    volume_->setValue(100);
-    volume_->setGeometry(480, row2, 110, 32);
-    volume_->setEnabled(false);
-    snapButton_ = MakeButton(client, "snap_button", MainIcon::Snapshot,
-                             QStringLiteral("Take a snapshot of the current frame"),
-                             {772, row2, 32, 32});
-    snapMenuButton_ = MakeButton(client, "snot_button", MainIcon::SnapshotMenu,
-                                 QStringLiteral("Snapshot format"), {804, row2, 22, 32});
-    auto* snapMenu = new QMenu(snapMenuButton_);
-    auto* formats = new QActionGroup(snapMenu);
-    QAction* jpeg = snapMenu->addAction(QStringLiteral("JPEG"));
-    QAction* bmp = snapMenu->addAction(QStringLiteral("BMP"));
-    for (QAction* format : {jpeg, bmp}) {
-        format->setCheckable(true);
-        formats->addAction(format);
-    }
-    (settings_.SnapIsJpeg() ? jpeg : bmp)->setChecked(true);
-    connect(jpeg, &QAction::triggered, this, [this] { settings_.SetSnap(QStringLiteral("JPEG")); });
-    connect(bmp, &QAction::triggered, this, [this] { settings_.SetSnap(QStringLiteral("BMP")); });
-    snapMenuButton_->setMenu(snapMenu);
-    snapMenuButton_->setPopupMode(QToolButton::InstantPopup);
-    snapMenuButton_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
+    BuildPlayerControls(client);
 
     // Footer: the run.
     runButton_ = MakeButton(client, "RUN_Button", MainIcon::Run,
@@ -366,10 +368,90 @@ void MainWindow::BuildClient() {
     runButton_->setText(QStringLiteral("Start Watermarking"));
     runButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     connect(runButton_, &QToolButton::clicked, this, &MainWindow::StartWatermarking);
+    connect(effectButton_, &QToolButton::clicked, this, &MainWindow::ShowEffects);
     auto* hint = new QLabel(
         QStringLiteral("Add videos, design the watermark, then start."), client);
     hint->setStyleSheet(QStringLiteral("color: #6b7483;"));
     hint->setGeometry(14, kBottomTop + 12, 420, 42);
+}
+
+void MainWindow::BuildPlayerControls(QWidget* client) {
+    seekBar_ = new KnobBar(kSeekShape, client);
+    seekBar_->setObjectName(QStringLiteral("JD_WIDTH"));
+    seekBar_->setToolTip(QStringLiteral("Drag to seek"));
+    seekBar_->setGeometry(438, kSeekRowTop, 396, 20);
+    connect(seekBar_, &KnobBar::knobPressed, controls_.get(), &PlayerControls::SeekPress);
+    connect(seekBar_, &KnobBar::knobMoved, controls_.get(), &PlayerControls::SeekMove);
+    connect(seekBar_, &KnobBar::knobReleased, controls_.get(), &PlayerControls::SeekRelease);
+
+    playButton_ = MakeButton(client, "Play_Button", MainIcon::Play, QStringLiteral("Play"),
+                             {442, kButtonRowTop, 34, 34});
+    pauseButton_ = MakeButton(client, "Pause_Button", MainIcon::Pause, QStringLiteral("Pause"),
+                              {442, kButtonRowTop, 34, 34});
+    stopButton_ = MakeButton(client, "Stop_Button", MainIcon::Stop, QStringLiteral("Stop"),
+                             {478, kButtonRowTop, 34, 34});
+    connect(playButton_, &QToolButton::clicked, controls_.get(), &PlayerControls::Play);
+    connect(pauseButton_, &QToolButton::clicked, controls_.get(), &PlayerControls::Pause);
+    connect(stopButton_, &QToolButton::clicked, controls_.get(), &PlayerControls::Stop);
+
+    snapButton_ = MakeButton(client, "snap_button", MainIcon::Snapshot,
+                             QStringLiteral("Save the picture shown as a snapshot"),
+                             {524, kButtonRowTop, 34, 34});
+    connect(snapButton_, &QToolButton::clicked, controls_.get(), &PlayerControls::TakeSnapshot);
+    snapMenuButton_ = MakeButton(client, "snot_button", MainIcon::SnapshotMenu,
+                                 QStringLiteral("Snapshot format and folder"),
+                                 {558, kButtonRowTop, 18, 34});
+    snapMenu_ = new SnapshotMenu(snapshots_, snapMenuButton_);
+    snapMenu_->SetUrlOpener([this](const QUrl& url) { openUrl_(url); });
+    snapMenuButton_->setMenu(snapMenu_);
+    snapMenuButton_->setPopupMode(QToolButton::InstantPopup);
+    snapMenuButton_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
+
+    soundButton_ = MakeButton(client, "SOUND_button", MainIcon::Sound,
+                              QStringLiteral("Mute"), {732, kButtonRowTop, 34, 34});
+    muteButton_ = MakeButton(client, "Mute_button", MainIcon::Mute,
+                             QStringLiteral("Sound on"), {732, kButtonRowTop, 34, 34});
+    connect(soundButton_, &QToolButton::clicked, controls_.get(), &PlayerControls::MuteSound);
+    connect(muteButton_, &QToolButton::clicked, controls_.get(), &PlayerControls::UnmuteSound);
+    volumeBar_ = new KnobBar(kVolumeShape, client);
+    volumeBar_->setObjectName(QStringLiteral("AUDIO_WIDTH"));
+    volumeBar_->setToolTip(QStringLiteral("Volume"));
+    volumeBar_->setGeometry(767, kButtonRowTop, 64, 34);
+    connect(volumeBar_, &KnobBar::knobPressed, controls_.get(), &PlayerControls::VolumePress);
+    connect(volumeBar_, &KnobBar::knobMoved, controls_.get(), &PlayerControls::VolumeMove);
+    connect(volumeBar_, &KnobBar::knobReleased, controls_.get(),
+            &PlayerControls::VolumeRelease);
+
+    connect(controls_.get(), &PlayerControls::changed, this, &MainWindow::ShowPlayerControls);
+    ShowPlayerControls();
+}
+
+void MainWindow::ShowPlayerControls() {
+    const PlayerControls& controls = *controls_;
+    const PlayerButtons& buttons = controls.Buttons();
+    playButton_->setVisible(buttons.playShown);
+    playButton_->setEnabled(buttons.playEnabled);
+    pauseButton_->setVisible(buttons.pauseShown());
+    stopButton_->setEnabled(buttons.stopEnabled);
+    snapButton_->setEnabled(buttons.snapshotEnabled);
+    if (buttons.panelShown != display_->isVisible()) {
+        // A panel shown again starts black rather than with an old picture.
+        if (!buttons.panelShown) display_->Clear();
+        display_->setVisible(buttons.panelShown);
+    }
+    seekBar_->SetKnob(controls.SeekKnob(), controls.SeekFill());
+    volumeBar_->SetKnob(controls.VolumeKnob(), controls.VolumeFill());
+    soundButton_->setVisible(!controls.Muted());
+    muteButton_->setVisible(controls.Muted());
+    volumeBar_->setVisible(!controls.Muted());
+}
+
+QWidget* MainWindow::Display() const {
+    return display_;
+}
+
+void MainWindow::StopPlayer() {
+    controls_->Stop();
 }
 
 void MainWindow::ApplyEnabling(const JobListEnabling& enabling) {
@@ -380,19 +462,15 @@ void MainWindow::ApplyEnabling(const JobListEnabling& enabling) {
     clearAction_->setEnabled(enabling.clear);
     runButton_->setEnabled(enabling.run);
     startAction_->setEnabled(enabling.run);
-    playButton_->setEnabled(kPlayerAvailable && enabling.play);
-    stopButton_->setEnabled(kPlayerAvailable && enabling.stop);
-    snapButton_->setEnabled(false);
-    pauseButton_->hide();
-    playButton_->show();
-    effectButton_->setEnabled(kEditorsAvailable && enabling.effect);
+    // Every change of the list stops playback.
+    controls_->ApplyListChange(enabling.play, enabling.stop, enabling.hideVideoPanel);
+    effectButton_->setEnabled(enabling.effect);
     addTextButton_->setEnabled(kEditorsAvailable && enabling.addText);
     addTextAction_->setEnabled(kEditorsAvailable && enabling.addText);
     addImageButton_->setEnabled(kEditorsAvailable && enabling.addImage);
     addImageAction_->setEnabled(kEditorsAvailable && enabling.addImage);
     addShapeButton_->setEnabled(kEditorsAvailable && enabling.addShape);
     addShapeAction_->setEnabled(kEditorsAvailable && enabling.addShape);
-    display_->update();
 }
 
 void MainWindow::AddFiles() {
@@ -421,11 +499,21 @@ void MainWindow::ShowFileInformation() {
     ShowModal(info_);
 }
 
+void MainWindow::ShowEffects() {
+    const int selected = jobs_.SelectedJob();
+    if (selected < 0 || selected >= jobs_.Count()) return;
+    const TList_item& job = jobs_.At(selected);
+    // Centred on the screen and modal; the main window stays visible and its
+    // player keeps playing (without effects while the window's filter runs).
+    effect_->OpenFor(job.SourcePath, job.Duration);
+}
+
 void MainWindow::StartWatermarking() {
     if (jobs_.IsEmpty() || output_->isVisible()) return;
     if (GlobalWatermarkLayers().IsEmpty() && GlobalEffectSettings() == EffectSettings{} &&
         !question_(this, QLatin1String(kNoChangesQuestion), QStringLiteral("Tips")))
         return;
+    StopPlayer();
     GlobalOldFilm().RewindClip();
     encoder_.SetPriority(static_cast<EncoderPriority>(options_->Priority()));
     std::vector<TList_item> jobs;

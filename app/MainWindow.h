@@ -9,23 +9,30 @@
 #include <memory>
 
 #include "app/Settings.h"
+#include "app/player/Snapshots.h"
 #include "conversion/JobList.h"
 #include "conversion/ui/JobListEnabling.h"
+#include "media/Decoder.h"
 #include "media/Encoder.h"
+#include "media/Player.h"
 
 class AboutWindow;
+class EffectWindow;
 class AddCommands;
 class DesktopAfterDone;
 class JobListView;
+class KnobBar;
 class OptionsWindow;
 class OutputWindow;
+class PlayerControls;
 class QAction;
 class QActionGroup;
 class QDialog;
-class QSlider;
 class QToolButton;
 class QUrl;
+class SnapshotMenu;
 class VideoInfoWindow;
+class VideoPanel;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -67,8 +74,14 @@ class MainWindow : public QMainWindow {
     OptionsWindow* Options() const { return options_; }
     OutputWindow* Output() const { return output_; }
     VideoInfoWindow* InfoWindow() const { return info_; }
+    EffectWindow* Effects() const { return effect_; }
     AboutWindow* About() const { return about_; }
-    QWidget* Display() const { return display_; }
+    QWidget* Display() const;
+    // The preview player, its controls and the snapshot menu.
+    Player& Engine() { return player_; }
+    PlayerControls& Controls() const { return *controls_; }
+    SnapshotMenu* SnapMenu() const { return snapMenu_; }
+    Snapshots& SnapshotStore() { return snapshots_; }
     // `AppClosing`: set once the window was asked to close.
     bool AppClosing() const { return closing_; }
     // The controls as the last job-list change left them.
@@ -80,6 +93,7 @@ class MainWindow : public QMainWindow {
     void RemoveSelected();
     void ClearJobs();
     void ShowFileInformation();  // nothing when no job is selected
+    void ShowEffects();          // nothing when no job is selected
     void StartWatermarking();
     void ShowOptions();
     void ShowAbout();
@@ -87,6 +101,9 @@ class MainWindow : public QMainWindow {
     void OpenWatermark();
     void SaveWatermark();
     void HideToTray();
+    // Stops the preview player (the file stays open); the editors call it
+    // before they open.
+    void StopPlayer();
 
     // Web endpoints from the settings.
     QString HelpFile() const;
@@ -102,12 +119,20 @@ class MainWindow : public QMainWindow {
   private:
     void BuildMenus();
     void BuildClient();
+    void BuildPlayerControls(QWidget* client);
     void ApplyEnabling(const JobListEnabling& enabling);
+    void ShowPlayerControls();
     void ShowModal(QDialog* dialog);
 
     Settings settings_;
     Encoder encoder_;
     JobList jobs_;
+    Player player_;
+    // The decoder the effect window (and later the editors) preview with;
+    // the selected video stays open in it between showings.
+    Decoder decoder_;
+    Snapshots snapshots_;
+    std::unique_ptr<PlayerControls> controls_;
     std::unique_ptr<DesktopAfterDone> afterDone_;
     std::unique_ptr<AddCommands> adder_;
     JobListEnabling enabling_;
@@ -122,10 +147,11 @@ class MainWindow : public QMainWindow {
     OptionsWindow* options_ = nullptr;
     OutputWindow* output_ = nullptr;
     VideoInfoWindow* info_ = nullptr;
+    EffectWindow* effect_ = nullptr;
     AboutWindow* about_ = nullptr;
 
     JobListView* listView_ = nullptr;
-    QWidget* display_ = nullptr;  // `Display`, where the player draws
+    VideoPanel* display_ = nullptr;  // `Display`, where the player draws
 
     // Menu items whose state follows the job list.
     QAction* fileInfoAction_ = nullptr;
@@ -144,12 +170,14 @@ class MainWindow : public QMainWindow {
     QToolButton* addShapeButton_ = nullptr;
     QToolButton* effectButton_ = nullptr;
     QToolButton* runButton_ = nullptr;
-    QToolButton* playButton_ = nullptr;
-    QToolButton* pauseButton_ = nullptr;
-    QToolButton* stopButton_ = nullptr;
-    QToolButton* snapButton_ = nullptr;
-    QToolButton* snapMenuButton_ = nullptr;
-    QToolButton* muteButton_ = nullptr;
-    QSlider* seekBar_ = nullptr;
-    QSlider* volume_ = nullptr;
+    QToolButton* playButton_ = nullptr;   // `Play_Button`
+    QToolButton* pauseButton_ = nullptr;  // `Pause_Button`, in Play's place
+    QToolButton* stopButton_ = nullptr;   // `Stop_Button`
+    QToolButton* snapButton_ = nullptr;   // `snap_button`
+    QToolButton* snapMenuButton_ = nullptr;  // `snot_button`
+    SnapshotMenu* snapMenu_ = nullptr;
+    QToolButton* soundButton_ = nullptr;  // `SOUND_button`: mutes
+    QToolButton* muteButton_ = nullptr;   // `Mute_button`, in its place: unmutes
+    KnobBar* seekBar_ = nullptr;          // `JD_WIDTH` with the knob `JD_Button`
+    KnobBar* volumeBar_ = nullptr;        // `AUDIO_WIDTH` with the knob `AUDIO_JD`
 };

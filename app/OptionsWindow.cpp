@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "app/WindowLook.h"
+#include "maintenance/UpdateCheck.h"
 
 namespace {
 
@@ -155,7 +156,12 @@ void OptionsWindow::BuildControls() {
     connect(updates_, &QCheckBox::toggled, this, &OptionsWindow::OnUpdatesToggled);
     connect(interval_, &QComboBox::currentIndexChanged, this, &OptionsWindow::OnIntervalChanged);
     connect(browse_, &QPushButton::clicked, this, &OptionsWindow::BrowseSoundFile);
-    connect(checkNow, &QPushButton::clicked, this, &OptionsWindow::checkNowRequested);
+    updateCheck_ = new UpdateCheck(settings_, this, this);
+    updateCheck_->SetOptionsWindow(this, checkNow);
+    connect(checkNow, &QPushButton::clicked, this, [this] {
+        emit checkNowRequested();
+        updateCheck_->Start(UpdateCheck::Form::Reporting);
+    });
     connect(reset, &QPushButton::clicked, this, &OptionsWindow::ResetAll);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &OptionsWindow::reject);

@@ -16,6 +16,7 @@ class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
+class UpdateCheck;
 
 class OptionsWindow : public QDialog {
     Q_OBJECT
@@ -49,6 +50,12 @@ class OptionsWindow : public QDialog {
 
     // The sound file offered by Reset: Complete.wav in the program folder.
     QString DefaultSoundFile() const;
+
+    // The one update check of the program: the check-now button starts it
+    // in its reporting form, Help > "Check Update" should do the same, and
+    // the schedule at start in its quiet form. Its button is disabled while
+    // it runs.
+    UpdateCheck& Updates() const { return *updateCheck_; }
 
   signals:
     void afterDoneChanged(int index);
@@ -97,4 +104,5 @@ class OptionsWindow : public QDialog {
     QCheckBox* sound_ = nullptr;
     QCheckBox* updates_ = nullptr;
     QComboBox* interval_ = nullptr;
+    UpdateCheck* updateCheck_ = nullptr;
 };

@@ -6,12 +6,14 @@
 #include <QTimer>
 
 #include "app/MainWindow.h"
+#include "app/OptionsWindow.h"
 #include "app/Settings.h"
 #include "app/startup/SingleInstance.h"
 #include "app/startup/Splash.h"
 #include "app/startup/StartChecks.h"
 #include "effects/ApplyEffects.h"
 #include "effects/OldFilm.h"
+#include "maintenance/UpdateCheck.h"
 #include "media/Encoder.h"
 
 int main(int argc, char* argv[]) {
@@ -41,10 +43,11 @@ int main(int argc, char* argv[]) {
         splash.Exec();
     }
     window.show();
-    // The update schedule runs once, at the first showing; the check it may
-    // call for comes with the update feature, so a due check does nothing yet.
-    QTimer::singleShot(0, &window, [&settings] {
-        RunUpdateSchedule(settings, QDate::currentDate());
+    // The update schedule runs once, at the first showing; a due check runs
+    // in its quiet form and waits in the event loop, so the window paints.
+    QTimer::singleShot(0, &window, [&settings, &window] {
+        if (RunUpdateSchedule(settings, QDate::currentDate()))
+            window.Options()->Updates().Start(UpdateCheck::Form::Quiet);
     });
     return QApplication::exec();
 }

@@ -21,6 +21,9 @@
 #include "conversion/ui/JobListView.h"
 #include "conversion/ui/AddDialogs.h"
 #include "conversion/ui/OutputWindow.h"
+#include "effects/ui/EffectWindow.h"
+#include "maintenance/UpdateCheck.h"
+#include "maintenance/UpdateSettings.h"
 #include "effects/EffectSettings.h"
 #include "layers/SignLayer.h"
 #include "layers/TextLayer.h"
@@ -86,6 +89,8 @@ class MainWindowTest : public QObject {
     void watermarkTemplateRoundTripsThroughTheMenu();
     void runAsksWhenThereIsNoWatermark();
     void aboutShowsTheVersion();
+    void effectButtonOpensTheEffectWindowOnTheSelectedJob();
+    void checkUpdateReportsAFailedCheck();
 
   private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -296,6 +301,48 @@ void MainWindowTest::aboutShowsTheVersion() {
     QCOMPARE(shown, static_cast<QDialog*>(window_->About()));
     QCOMPARE(window_->About()->VersionLabel(), QStringLiteral("2.6"));
     QCOMPARE(window_->About()->windowTitle(), QStringLiteral("About"));
+}
+
+void MainWindowTest::effectButtonOpensTheEffectWindowOnTheSelectedJob() {
+    QString errors;
+    const QString video = ShortVideo("main_effects.mp4", &errors);
+    QVERIFY2(!video.isEmpty(), qPrintable(errors));
+    QVERIFY(!ButtonEnabled(*window_, "EFFECT_BUTTON"));
+    AddVideos({video});
+    QVERIFY(ButtonEnabled(*window_, "EFFECT_BUTTON"));
+
+    // The window is modal: look at it while it shows, then keep its change.
+    bool shown = false;
+    QImage preview;
+    QTimer::singleShot(200, [&] {
+        EffectWindow* effects = window_->Effects();
+        shown = effects->isVisible() && effects->isModal();
+        preview = effects->PreviewFrame();
+        GlobalEffectSettings().Brightness = 40;
+        effects->findChild<QAbstractButton*>(QStringLiteral("OK_BUTTON"))->click();
+    });
+    window_->centralWidget()->findChild<QToolButton*>(QStringLiteral("EFFECT_BUTTON"))->click();
+    QVERIFY(shown);
+    QVERIFY(!preview.isNull());
+    QVERIFY(!window_->Effects()->isVisible());
+    QCOMPARE(GlobalEffectSettings().Brightness, 40);
+    QVERIFY(reports_.isEmpty());
+}
+
+void MainWindowTest::checkUpdateReportsAFailedCheck() {
+    // Nothing listens on the discard port of this machine.
+    Settings(dir_->filePath(QStringLiteral("Setup.ini")), dir_->path())
+        .WriteText(QLatin1String(kUpdateHostKey), QStringLiteral("http://127.0.0.1:9"));
+    QStringList messages;
+    UpdateHooks hooks;
+    hooks.message = [&](QWidget*, const QString& text, const QString&) { messages << text; };
+    hooks.question = [](QWidget*, const QString&, const QString&) { return false; };
+    hooks.openUrl = [](const QUrl&) {};
+    window_->Options()->Updates().SetHooks(hooks);
+    QSignalSpy finished(&window_->Options()->Updates(), &UpdateCheck::finished);
+    Item(*window_, "Help", "Check Update")->trigger();
+    QVERIFY(finished.wait(15000));
+    QCOMPARE(messages, QStringList{update_text::kNetworkFailure});
 }
 
 QTEST_MAIN(MainWindowTest)

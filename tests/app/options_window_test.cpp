@@ -18,6 +18,8 @@
 
 #include "app/OptionsWindow.h"
 #include "app/Settings.h"
+#include "maintenance/UpdateCheck.h"
+#include "maintenance/UpdateHooks.h"
 
 namespace {
 
@@ -280,9 +282,20 @@ void OptionsWindowTest::afterDoneIsMirroredButNotStored() {
         QCOMPARE(afterDone.at(0).at(0).toInt(), int(OptionsWindow::ShutDown));
         QCOMPARE(afterDone.at(1).at(0).toInt(), int(OptionsWindow::Exit));
 
+        // The button also runs the reporting check; with no server to ask,
+        // it reports the network failure.
+        Settings(folder.IniPath(), folder.dir.path())
+            .WriteText(QStringLiteral("UpdateHost"), QStringLiteral("http://127.0.0.1:1"));
+        QStringList said;
+        UpdateHooks hooks;
+        hooks.message = [&said](QWidget*, const QString& text, const QString&) { said << text; };
+        window.Updates().SetHooks(hooks);
+        QSignalSpy checked(&window.Updates(), &UpdateCheck::finished);
         window.show();
         QTest::mouseClick(Control<QPushButton>(window, "Button_now"), Qt::LeftButton);
         QCOMPARE(checkNow.size(), 1);
+        QVERIFY(checked.wait(10000));
+        QCOMPARE(said, QStringList{QLatin1String(update_text::kNetworkFailure)});
         window.accept();
     }
     // A new start begins with "Open Destination Folder" again.

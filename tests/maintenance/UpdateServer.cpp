@@ -1,0 +1,71 @@
+#include "UpdateServer.h"
+
+#include <QHostAddress>
+#include <QTcpSocket>
+
+UpdateServer::UpdateServer() {
+    if (!server_.listen(QHostAddress::LocalHost, 0)) qFatal("test server cannot listen");
+    connect(&server_, &QTcpServer::newConnection, this, &UpdateServer::OnConnection);
+}
+
+QString UpdateServer::Host() const {
+    return QStringLiteral("http://127.0.0.1:%1").arg(server_.serverPort());
+}
+
+void UpdateServer::Serve(const QString& path, const ServedFile& file) {
+    files_.insert(path, file);
+}
+
+void UpdateServer::OnConnection() {
+    while (QTcpSocket* socket = server_.nextPendingConnection()) {
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { OnRequest(socket); });
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    }
+}
+
+void UpdateServer::OnRequest(QTcpSocket* socket) {
+    QByteArray& buffer = pending_[socket];
+    buffer += socket->readAll();
+    const qsizetype end = buffer.indexOf("\r\n\r\n");
+    if (end < 0) return;
+    const QList<QByteArray> lines = buffer.left(end).split('\n');
+    pending_.remove(socket);
+
+    const QList<QByteArray> request = lines.first().trimmed().split(' ');
+    const QString path = request.size() > 1 ? QString::fromLatin1(request[1]) : QString();
+    requests_.append(path);
+    for (const QByteArray& line : lines) {
+        if (line.toLower().startsWith("user-agent:")) {
+            userAgents_.append(QString::fromUtf8(line.mid(11).trimmed()));
+        }
+    }
+
+    const auto it = files_.constFind(path);
+    const ServedFile file = it != files_.constEnd() ? *it : ServedFile{"not here", 404};
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(file.status) +
+                      (file.status == 200 ? " OK" : " Not Found") + "\r\nConnection: close\r\n";
+    if (file.contentLength) {
+        const qint64 length = file.announced >= 0 ? file.announced : file.body.size();
+        head += "Content-Length: " + QByteArray::number(length) + "\r\n";
+    }
+    head += "\r\n";
+    if (file.stallAfter >= 0) {
+        socket->write(head + file.body.left(file.stallAfter));
+        heldBack_.insert(socket, file.body.mid(file.stallAfter));
+        stalled_.append(socket);
+        return;
+    }
+    Finish(socket, head + file.body);
+}
+
+void UpdateServer::Finish(QTcpSocket* socket, const QByteArray& rest) {
+    socket->write(rest);
+    socket->disconnectFromHost();
+}
+
+void UpdateServer::Release() {
+    for (const QPointer<QTcpSocket>& socket : std::exchange(stalled_, {})) {
+        if (socket) Finish(socket, heldBack_.take(socket));
+    }
+    heldBack_.clear();
+}
