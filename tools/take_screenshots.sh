@@ -161,7 +161,32 @@ main_client 200 150  # select the second row
 xdotool mousemove_relative 0 40 click 5 click 5
 sleep 0.4
 main_client 200 150  # a row further down after the scroll
+
+say "playing the selected job, a snapshot"
+main_client 459 395  # Play
+sleep 2
+main_client 459 395  # Pause
+sleep 0.3
 shot "$main" main-window.png
+main_client 541 395  # snapshot (JPEG at first)
+ls "$prog"/*.JPG >/dev/null 2>&1 || fail "no snapshot written"
+
+say "the effect window, changed and cancelled"
+main_client 370 23
+effects=$(window '^Effect$') || fail "no effect window"
+sleep 0.5
+read -r -a at <<<"$(origin "$effects")"
+xdotool mousemove $((at[0] + 322)) $((at[1] + 428)) mousedown 1
+for step in 20 40 60 80 100; do
+    xdotool mousemove $((at[0] + 322 + step)) $((at[1] + 428))
+    sleep 0.05
+done
+xdotool mouseup 1
+click "$effects" 54 467   # Mirror
+click "$effects" 52 295   # preview playback
+sleep 1
+shot "$effects" effect-window.png
+click "$effects" 572 520  # Cancel
 
 say "video information from More..."
 main_client 368 129
