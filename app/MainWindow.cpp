@@ -203,15 +203,17 @@ MainWindow::MainWindow(Settings settings, QWidget* parent)
         [this](const QString& text, const QString& caption) { message_(this, text, caption); });
     controls_ = std::make_unique<PlayerControls>(player_, jobs_, snapshots_);
 
-    // The other windows, created once and reused; the Options window loads
-    // its settings here, before the menu reads the after-done choice.
-    options_ = new OptionsWindow(settings_, this);
+    // The other windows, created once in this order and reused (the
+    // watermark editors will come before the output window); the Options
+    // window loads its settings here, before the menu reads the after-done
+    // choice. The splash is made by main(), the update window by the check.
     output_ = new OutputWindow(encoder_, *afterDone_, settings_, this);
     info_ = new VideoInfoWindow(this);
     effect_ = new EffectWindow(decoder_, this);
     effect_->SetMessage([this](QWidget* parent, const QString& text, const QString& caption) {
         message_(parent, text, caption);
     });
+    options_ = new OptionsWindow(settings_, this);
     about_ = new AboutWindow(SupportMail(), HomePage(), this);
     output_->SetRunOptionsSource([this] {
         RunOptions options;
