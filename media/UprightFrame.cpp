@@ -1,5 +1,7 @@
 #include "media/UprightFrame.h"
 
+#include "media/FrameConvert.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -16,10 +18,18 @@ int CounterClockwiseQuarters(int rotation) {
     return static_cast<int>((quarters % 4 + 4) % 4);
 }
 
+// Padded like the decoder's frames: the encoder's colour conversion reads
+// whole blocks of pixels, past the end of a packed image's last row.
+QImage NewTurned(int w, int h, QImage::Format format) {
+    QImage turned = media::NewRgbFrame(w, h);
+    if (!turned.isNull() && format != QImage::Format_RGB32) turned.reinterpretAsFormat(format);
+    return turned;
+}
+
 QImage HalfTurn(const QImage& picture) {
     const int w = picture.width();
     const int h = picture.height();
-    QImage turned(w, h, picture.format());
+    QImage turned = NewTurned(w, h, picture.format());
     if (turned.isNull()) return {};
     for (int y = 0; y < h; ++y) {
         const auto* from = reinterpret_cast<const uint32_t*>(picture.constScanLine(y));
@@ -35,7 +45,7 @@ QImage HalfTurn(const QImage& picture) {
 QImage QuarterTurn(const QImage& picture, bool counterClockwise) {
     const int w = picture.width();
     const int h = picture.height();
-    QImage turned(h, w, picture.format());
+    QImage turned = NewTurned(h, w, picture.format());
     if (turned.isNull()) return {};
     const qsizetype sourceStride = picture.bytesPerLine();
     const qsizetype step = counterClockwise ? sourceStride : -sourceStride;
