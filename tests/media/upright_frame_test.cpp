@@ -39,7 +39,9 @@ TEST(UprightFrame, MatchesQtsTurnForEveryQuarter) {
             const QImage expected = decoded.transformed(QTransform().rotate(turn.qtDegrees));
             EXPECT_EQ(upright.format(), QImage::Format_RGB32);
             // Turned pictures go to the encoder's colour conversion as they are.
-            if (turn.qtDegrees != 0) EXPECT_TRUE(media::HasRgbFramePadding(upright));
+            if (turn.qtDegrees != 0) {
+                EXPECT_TRUE(media::HasRgbFramePadding(upright));
+            }
             EXPECT_TRUE(upright == expected)
                 << size.width() << "x" << size.height() << " rotation " << turn.rotation;
         }
