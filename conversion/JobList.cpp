@@ -46,14 +46,14 @@ bool JobList::Contains(const QString& sourcePath) const {
 
 void JobList::AddFiles(const QStringList& paths) {
     auto batch = std::make_shared<Batch>();
-    for (const QString& path : paths) batch->entries.push_back({path});
+    for (const QString& path : paths) batch->entries.emplace_back().path = path;
     StartBatch(std::move(batch));
 }
 
 void JobList::AddFolder(const QString& folder) {
     auto batch = std::make_shared<Batch>();
     for (const QString& path : ListFolderFiles(folder)) {
-        batch->entries.push_back({path});
+        batch->entries.emplace_back().path = path;
         if (!ExtensionPasses(path)) batch->entries.back().kind = Batch::Kind::Unrecognised;
     }
     StartBatch(std::move(batch));
