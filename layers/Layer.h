@@ -4,6 +4,8 @@
 // The frame pass and the editors call them through this base class.
 
 #include <QImage>
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -28,7 +30,19 @@ public:
     // A deep copy (state, keyframes, pictures), for a conversion that draws
     // on its own thread while the live watermark stays with the editors.
     virtual std::unique_ptr<TLayer> Clone() const = 0;
+
+    // The keys without their kind, for the timeline: times, the current
+    // state's `Time` and `SelectedKeyIndex` (the key under the playhead).
     virtual size_t KeyframeCount() const = 0;
+    virtual int64_t KeyTime(size_t key) const = 0;
+    virtual void SetKeyTime(size_t key, int64_t time) = 0;
+    virtual void RemoveKey(size_t key) = 0;
+    // Ascending time; keys of equal time keep their order.
+    virtual void SortKeys() = 0;
+    virtual int64_t StateTime() const = 0;
+    virtual void SetStateTime(int64_t time) = 0;
+    virtual int32_t SelectedKeyIndex() const = 0;
+    virtual void SetSelectedKeyIndex(int32_t key) = 0;
 
     LayerKind Kind() const { return kind_; }
 
@@ -56,6 +70,21 @@ public:
     Record* LastKeyframe = nullptr;
 
     size_t KeyframeCount() const override { return Keyframes.size(); }
+    int64_t KeyTime(size_t key) const override { return Keyframes.at(key)->Time; }
+    void SetKeyTime(size_t key, int64_t time) override { Keyframes.at(key)->Time = time; }
+    void RemoveKey(size_t key) override {
+        if (key >= Keyframes.size()) return;
+        if (Keyframes[key].get() == LastKeyframe) LastKeyframe = nullptr;
+        Keyframes.erase(Keyframes.begin() + static_cast<std::ptrdiff_t>(key));
+    }
+    void SortKeys() override {
+        std::stable_sort(Keyframes.begin(), Keyframes.end(),
+                         [](const auto& a, const auto& b) { return a->Time < b->Time; });
+    }
+    int64_t StateTime() const override { return State.Time; }
+    void SetStateTime(int64_t time) override { State.Time = time; }
+    int32_t SelectedKeyIndex() const override { return State.SelectedKeyIndex; }
+    void SetSelectedKeyIndex(int32_t key) override { State.SelectedKeyIndex = key; }
 
     void AddKeyframe() override { AppendKeyframe(std::make_unique<Record>(State)); }
 

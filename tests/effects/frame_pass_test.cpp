@@ -9,16 +9,16 @@ namespace {
 
 // A layer that fills a box with one colour and remembers the times it was
 // asked to draw at.
-class BoxLayer : public TLayer {
-public:
-    BoxLayer(QRect box, QRgb colour) : TLayer(LayerKind::Sign), box_(box), colour_(colour) {}
+class BoxLayer : public KeyframedLayer<TMySign_LAYER> {
+  public:
+    BoxLayer(QRect box, QRgb colour)
+        : KeyframedLayer(LayerKind::Sign), box_(box), colour_(colour) {}
     void Render(QImage& frame, uint8_t forOutput, int64_t time) override {
         times.push_back(time);
         lastForOutput = forOutput;
         QPainter(&frame).fillRect(box_, QColor::fromRgb(colour_));
     }
     std::unique_ptr<TLayer> Clone() const override { return std::make_unique<BoxLayer>(*this); }
-    size_t KeyframeCount() const override { return 0; }
 
     std::vector<int64_t> times;
     uint8_t lastForOutput = 0;
