@@ -82,12 +82,4 @@ int64_t SeekTimeForKnob(int knob, int64_t durationMicroseconds) {
     return (knob - kPositionStart) * RoundToInt(durationMicroseconds / 570.0);
 }
 
-int64_t StepBackFromEnd(int64_t durationMicroseconds,
-                        const std::function<bool(int64_t microseconds)>& seek) {
-    for (int64_t t = durationMicroseconds - kStepBackMicroseconds; t >= 0;
-         t -= kStepBackMicroseconds)
-        if (seek(t)) return t;
-    return -1;
-}
-
 }  // namespace effect_sliders

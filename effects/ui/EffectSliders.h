@@ -4,7 +4,6 @@
 // widgets so that the arithmetic is checked on its own.
 
 #include <cstdint>
-#include <functional>
 
 #include "effects/EffectSettings.h"
 
@@ -38,9 +37,6 @@ inline constexpr int kPositionKnobMin = 37;
 inline constexpr int kPositionKnobMax = 607;
 inline constexpr int kPositionStart = 38;
 
-// Seeking past the last picture backs off from the end in these steps.
-inline constexpr int64_t kStepBackMicroseconds = 10'000;
-
 // The setting an effect's slider edits.
 int32_t& EffectValue(EffectSettings& settings, AdjustableEffect effect);
 int32_t EffectValue(const EffectSettings& settings, AdjustableEffect effect);
@@ -59,11 +55,5 @@ int PositionKnobForTime(int64_t microseconds, int64_t durationMicroseconds);
 int ClampPositionKnob(int knob);
 // (knob - 38) x round(duration / 570): the time a dragged knob seeks to.
 int64_t SeekTimeForKnob(int knob, int64_t durationMicroseconds);
-
-// When a seek finds no picture: seek again at 10 ms before the end, then
-// 20 ms, and so on down to the start, until `seek` succeeds. The time that
-// succeeded, or -1 when none did.
-int64_t StepBackFromEnd(int64_t durationMicroseconds,
-                        const std::function<bool(int64_t microseconds)>& seek);
 
 }  // namespace effect_sliders

@@ -15,6 +15,7 @@
 #include "effects/ui/EffectControls.h"
 #include "effects/ui/EffectLook.h"
 #include "media/Decoder.h"
+#include "media/SeekBack.h"
 
 using namespace effect_sliders;
 

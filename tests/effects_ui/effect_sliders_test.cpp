@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "effects/ui/EffectSliders.h"
+#include "media/SeekBack.h"
 
 using namespace effect_sliders;
 
