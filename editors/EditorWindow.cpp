@@ -11,9 +11,9 @@
 
 #include "conversion/RunProgress.h"
 #include "editors/LayerListView.h"
-#include "editors/PositionSlider.h"
 #include "editors/PreviewDisplay.h"
 #include "editors/TimelineView.h"
+#include "editors/TrackSlider.h"
 #include "media/Decoder.h"
 #include "media/SeekBack.h"
 #include "media/UprightFrame.h"
@@ -129,10 +129,11 @@ void EditorWindow::BuildWindow() {
     connect(playButton_, &QToolButton::clicked, this, &EditorWindow::Play);
     connect(pauseButton_, &QToolButton::clicked, this, &EditorWindow::Pause);
     connect(stopButton_, &QToolButton::clicked, this, &EditorWindow::Stop);
-    slider_ = new PositionSlider(this);
-    connect(slider_, &PositionSlider::thumbPressed, this, &EditorWindow::OnSliderPressed);
-    connect(slider_, &PositionSlider::thumbMoved, this, &EditorWindow::OnSliderMoved);
-    connect(slider_, &PositionSlider::thumbReleased, this, &EditorWindow::OnSliderReleased);
+    slider_ = new TrackSlider(kSliderTrack, this);
+    slider_->setObjectName("JD_Button");
+    connect(slider_, &TrackSlider::thumbPressed, this, &EditorWindow::OnSliderPressed);
+    connect(slider_, &TrackSlider::thumbMoved, this, &EditorWindow::OnSliderMoved);
+    connect(slider_, &TrackSlider::thumbReleased, this, &EditorWindow::OnSliderReleased);
     positionLabel_ = new QLabel(QStringLiteral("00:00:00"), this);
     positionLabel_->setObjectName("Label10");
     durationLabel_ = new QLabel(QStringLiteral("00:00:00"), this);
@@ -363,8 +364,8 @@ void EditorWindow::OnSliderPressed(int screenX) {
 
 void EditorWindow::OnSliderMoved(int screenX) {
     if (!session_.MouseDragging) return;
-    const int offset = slider_->Offset() + screenX - session_.LastMousePos.x();
-    if (offset >= 0 && offset <= PositionSlider::kTrack - 1) slider_->SetOffset(offset);
+    slider_->SetOffset(
+        DraggedOffset(slider_->Offset(), screenX - session_.LastMousePos.x(), kSliderTrack - 1));
     session_.LastMousePos.setX(screenX);
     PauseForSeek();
     SeekPreview(SliderTimeForOffset(slider_->Offset(), session_.VideoDuration));

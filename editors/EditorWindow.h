@@ -20,7 +20,7 @@
 
 class Decoder;
 class LayerListView;
-class PositionSlider;
+class TrackSlider;
 class PreviewDisplay;
 class QComboBox;
 class QLabel;
@@ -80,7 +80,7 @@ class EditorWindow : public QDialog {
     TimelineView* Timeline() const { return timeline_; }
     PreviewDisplay* Display() const { return display_; }
     LayerListView* List() const { return list_; }
-    PositionSlider* Slider() const { return slider_; }
+    TrackSlider* Slider() const { return slider_; }
     QLabel* PositionLabel() const { return positionLabel_; }
 
     // How messages are shown; tests record them instead.
@@ -137,7 +137,7 @@ class EditorWindow : public QDialog {
     TimelineView* timeline_ = nullptr;
     QScrollArea* timelineBox_ = nullptr;
     LayerListView* list_ = nullptr;
-    PositionSlider* slider_ = nullptr;
+    TrackSlider* slider_ = nullptr;
     QLabel* positionLabel_ = nullptr;  // the shown picture's time
     QLabel* durationLabel_ = nullptr;
     QToolButton* playButton_ = nullptr;

@@ -11,9 +11,9 @@
 
 #include "editors/EditorWindow.h"
 #include "editors/LayerListView.h"
-#include "editors/PositionSlider.h"
 #include "editors/PreviewDisplay.h"
 #include "editors/TimelineView.h"
+#include "editors/TrackSlider.h"
 #include "layers/SignLayer.h"
 #include "layers/TextLayer.h"
 #include "media/Decoder.h"

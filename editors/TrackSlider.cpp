@@ -1,35 +1,34 @@
-#include "editors/PositionSlider.h"
+#include "editors/TrackSlider.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 
-PositionSlider::PositionSlider(QWidget* parent) : QWidget(parent) {
-    setObjectName("JD_Button");
-    setFixedSize(kTrack + kThumb, 16);
+TrackSlider::TrackSlider(int track, QWidget* parent) : QWidget(parent), track_(track) {
+    setFixedSize(track_ + kThumb, 16);
 }
 
-void PositionSlider::SetOffset(int offset) {
+void TrackSlider::SetOffset(int offset) {
     offset_ = offset;
     update();
 }
 
-QRect PositionSlider::ThumbRect() const {
+QRect TrackSlider::ThumbRect() const {
     return {offset_, 1, kThumb, height() - 2};
 }
 
-void PositionSlider::paintEvent(QPaintEvent*) {
+void TrackSlider::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const int mid = height() / 2;
     const int left = kThumb / 2;
-    p.fillRect(QRect(left, mid - 2, kTrack, 4), QColor(60, 60, 60));
-    p.fillRect(QRect(left, mid - 2, offset_, 4), QColor(0, 170, 60));  // JD_WIDTH
+    p.fillRect(QRect(left, mid - 2, track_, 4), QColor(60, 60, 60));
+    p.fillRect(QRect(left, mid - 2, offset_, 4), QColor(0, 170, 60));
     p.setPen(QColor(120, 120, 120));
     p.setBrush(holding_ ? QColor(230, 230, 230) : Qt::white);
     p.drawRoundedRect(QRectF(ThumbRect()).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
 }
 
-void PositionSlider::mousePressEvent(QMouseEvent* event) {
+void TrackSlider::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || !ThumbRect().contains(event->position().toPoint()))
         return;
     holding_ = true;
@@ -37,11 +36,11 @@ void PositionSlider::mousePressEvent(QMouseEvent* event) {
     emit thumbPressed(qRound(event->globalPosition().x()));
 }
 
-void PositionSlider::mouseMoveEvent(QMouseEvent* event) {
+void TrackSlider::mouseMoveEvent(QMouseEvent* event) {
     if (holding_) emit thumbMoved(qRound(event->globalPosition().x()));
 }
 
-void PositionSlider::mouseReleaseEvent(QMouseEvent* event) {
+void TrackSlider::mouseReleaseEvent(QMouseEvent* event) {
     if (!holding_ || event->button() != Qt::LeftButton) return;
     holding_ = false;
     update();
