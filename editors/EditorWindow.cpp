@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QScrollBar>
 #include <QToolButton>
@@ -14,6 +15,7 @@
 #include "editors/PreviewDisplay.h"
 #include "editors/TimelineView.h"
 #include "editors/TrackSlider.h"
+#include "editors/WatermarkHistory.h"
 #include "media/Decoder.h"
 #include "media/SeekBack.h"
 #include "media/UprightFrame.h"
@@ -63,6 +65,9 @@ EditorWindow::EditorWindow(EditorSession& session, WatermarkLayers& layers, Deco
     openErrorTimer_.setSingleShot(true);
     openErrorTimer_.setInterval(kOpenErrorDelayMs);
     connect(&openErrorTimer_, &QTimer::timeout, this, &EditorWindow::ShowOpenError);
+    connect(this, &EditorWindow::changeFinished, this, [this] {
+        if (history_) history_->Record(layers_);
+    });
     BuildWindow();
 }
 
@@ -70,6 +75,19 @@ EditorWindow::~EditorWindow() = default;
 
 void EditorWindow::BuildWindow() {
     auto* root = new QVBoxLayout(this);
+    auto* menus = new QMenuBar(this);
+    QMenu* edit = menus->addMenu(tr("&Edit"));
+    QAction* undo = edit->addAction(tr("Undo"), this, &EditorWindow::Undo);
+    undo->setObjectName("Undo");
+    undo->setShortcut(QKeySequence::Undo);
+    QAction* redo = edit->addAction(tr("Redo"), this, &EditorWindow::Redo);
+    redo->setObjectName("Redo");
+    redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence::Redo});
+    connect(edit, &QMenu::aboutToShow, this, [this, undo, redo] {
+        undo->setEnabled(history_ && history_->CanUndo());
+        redo->setEnabled(history_ && history_->CanRedo());
+    });
+    root->setMenuBar(menus);
     auto* top = new QHBoxLayout;
     root->addLayout(top);
 
@@ -349,12 +367,37 @@ void EditorWindow::OnSeekRequested(int64_t time) {
     ShowFrameTime();
 }
 
-void EditorWindow::OnReleased() {
+void EditorWindow::OnReleased(bool keysChanged) {
     if (session_.ResumeAfterDrag) {
         playTimer_.start();
         session_.ResumeAfterDrag = false;
     }
-    emit changeFinished();
+    if (keysChanged) emit changeFinished();
+}
+
+void EditorWindow::Undo() {
+    if (session_.MouseDragging || !history_ || !history_->Undo(layers_)) return;
+    ShowRestoredLayers();
+}
+
+void EditorWindow::Redo() {
+    if (session_.MouseDragging || !history_ || !history_->Redo(layers_)) return;
+    ShowRestoredLayers();
+}
+
+void EditorWindow::ShowRestoredLayers() {
+    // The same place in the list where it still exists, else the top layer.
+    const int current =
+        layers_.IsEmpty() ? -1 : std::clamp(session_.CurrentLayerIndex, 0, layers_.Count() - 1);
+    list_->Refill();
+    list_->setVisible(layers_.Count() > 0);
+    session_.CurrentLayerIndex = current;
+    if (current >= 0) {
+        SelectLayer(current);
+    } else {
+        timeline_->Refresh();
+    }
+    RenderPreview();
 }
 
 void EditorWindow::OnSliderPressed(int screenX) {

@@ -19,6 +19,7 @@
 #include "layers/WatermarkLayers.h"
 
 class Decoder;
+class WatermarkHistory;
 class LayerListView;
 class TrackSlider;
 class PreviewDisplay;
@@ -83,6 +84,11 @@ class EditorWindow : public QDialog {
     TrackSlider* Slider() const { return slider_; }
     QLabel* PositionLabel() const { return positionLabel_; }
 
+    // Undo and redo, shared by the editors; each finished change is recorded.
+    void SetHistory(WatermarkHistory* history) { history_ = history; }
+    void Undo();
+    void Redo();
+
     // How messages are shown; tests record them instead.
     std::function<void(QWidget* parent, const QString& text, const QString& caption)> message;
 
@@ -116,7 +122,9 @@ class EditorWindow : public QDialog {
   private:
     void BuildWindow();
     void OnSeekRequested(int64_t time);
-    void OnReleased();
+    void OnReleased(bool keysChanged);
+    // After undo or redo replaced the layers.
+    void ShowRestoredLayers();
     void OnListRowChanged(int row);
     void OnSliderPressed(int screenX);
     void OnSliderMoved(int screenX);
@@ -129,6 +137,7 @@ class EditorWindow : public QDialog {
     WatermarkLayers& layers_;
     Decoder& decoder_;
     LayerKind kind_;
+    WatermarkHistory* history_ = nullptr;
     bool frozen_ = false;
     int rotation_ = 0;  // the video's display rotation
 

@@ -119,8 +119,10 @@ void TextEditor::Build() {
     grid->addWidget(rotationLabel_, row++, 3);
     grid->addWidget(rotateTimes_, row++, 1);
     ConnectDrag(rotation_, kRotationTrack, [this](int offset) { RotationDragged(offset); });
-    connect(rotateTimes_, &QSpinBox::valueChanged, this,
-            [this] { RotationDragged(rotation_->Offset()); });
+    connect(rotateTimes_, &QSpinBox::valueChanged, this, [this] {
+        RotationDragged(rotation_->Offset());
+        emit changeFinished();
+    });
 
     tileMode_ = new QComboBox(area);
     tileMode_->setObjectName("TITLE_box");
@@ -131,7 +133,10 @@ void TextEditor::Build() {
     grid->addWidget(tileMode_, row, 0);
     grid->addWidget(tile_, row, 1, 1, 2);
     grid->addWidget(tileLabel_, row++, 3);
-    connect(tileMode_, &QComboBox::currentIndexChanged, this, &TextEditor::TileChanged);
+    connect(tileMode_, &QComboBox::currentIndexChanged, this, [this] {
+        TileChanged();
+        emit changeFinished();
+    });
     ConnectDrag(tile_, kTileTrack, [this](int offset) {
         tile_->SetOffset(offset);
         TileChanged();
@@ -322,6 +327,7 @@ void TextEditor::TextChanged() {
     layer->Lines = lines;
     List()->viewport()->update();
     RenderPreview();
+    emit changeFinished();
 }
 
 void TextEditor::PositionChanged() {
@@ -335,6 +341,7 @@ void TextEditor::PositionChanged() {
         key->PosY = layer->State.PosY;
     }
     RenderPreview();
+    emit changeFinished();
 }
 
 void TextEditor::OpacityDragged(int offset) {
@@ -392,6 +399,7 @@ void TextEditor::ScrollingChanged() {
     s.ScrollFadeIn = scrollFadeIn_->isChecked();
     s.ScrollFadeOut = scrollFadeOut_->isChecked();
     RenderPreview();
+    emit changeFinished();
 }
 
 bool TextEditor::AutoSizeChecked() const {
@@ -412,6 +420,7 @@ void TextEditor::AutoSizeClicked() {
     s.AutoFontRatio = double(s.FontSize) / frame.width();
     s.AutoLineSpacingRatio = double(s.LineSpacing) / frame.height();
     RenderPreview();
+    emit changeFinished();
 }
 
 void TextEditor::Place(int button) {

@@ -300,6 +300,7 @@ void TextStyleDialog::Changed(bool affectsAutoSize) {
         editor_.RerunAutoSize();
     else
         editor_.RenderPreview();
+    emit editor_.changeFinished();
 }
 
 void TextStyleDialog::PickSwatch(QToolButton* swatch, TColor TextStyle::*field) {
@@ -311,6 +312,7 @@ void TextStyleDialog::PickSwatch(QToolButton* swatch, TColor TextStyle::*field) 
     if (TTextLayer* layer = editor_.SelectedTextLayer()) {
         ApplyStyle(style_, layer->State);
         editor_.RenderPreview();
+        emit editor_.changeFinished();
     }
 }
 
@@ -352,5 +354,6 @@ void TextStyleDialog::Cancel() {
     layer->State.AutoFontRatio = snapshot_->autoFontRatio;
     layer->State.AutoLineSpacingRatio = snapshot_->autoLineSpacingRatio;
     editor_.RenderPreview();
+    emit editor_.changeFinished();
     reject();
 }

@@ -173,7 +173,9 @@ void TimelineView::Press(QPoint p, Grip grip, bool shift) {
         if (!layer || key < 0) return;
         emit keyLoadRequested(key);
         const int k = geometry.KeyColumn(layer->KeyTime(static_cast<size_t>(key)));
-        layer->SetKeyTime(static_cast<size_t>(key), geometry.SnappedKeyTime(k));
+        const int64_t snapped = geometry.SnappedKeyTime(k);
+        keysChanged_ = keysChanged_ || snapped != layer->KeyTime(static_cast<size_t>(key));
+        layer->SetKeyTime(static_cast<size_t>(key), snapped);
         x = k + kTimelineMargin;
     } else {
         emit rulerPressed();
@@ -206,6 +208,7 @@ void TimelineView::Drag(QPoint p) {
         session_.PlacePlayheadAtColumn(session_.PlayheadX + dx);
         AutoScroll();
         const int64_t time = session_.PlayheadLayerTime();
+        keysChanged_ = true;
         if (keyCopyPending_) {
             // The preview was drawn at the pressed key's time, so the state
             // equals that key: a new key of it lands at the new time.
@@ -229,7 +232,9 @@ void TimelineView::SeekIfInside(int x) {
 
 void TimelineView::Release() {
     session_.MouseDragging = false;
-    emit released();
+    const bool changed = keysChanged_;
+    keysChanged_ = false;
+    emit released(changed);
 }
 
 void TimelineView::AddKey() {

@@ -52,8 +52,9 @@ class TimelineView : public QWidget {
     void rulerPressed();
     // Show the picture at `time` (pausing playback until the release).
     void seekRequested(int64_t time);
-    // The mouse was released: playback paused by a seek resumes.
-    void released();
+    // The mouse was released: playback paused by a seek resumes; keysChanged
+    // when the gesture moved, snapped or copied a key.
+    void released(bool keysChanged);
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -79,6 +80,7 @@ class TimelineView : public QWidget {
     KeyButtons buttons_;
     Grip grip_ = Grip::None;       // the cursor shown: it decides the drag
     bool keyCopyPending_ = false;  // pressed with Shift: the first key step copies
+    bool keysChanged_ = false;     // by the gesture under way
 };
 
 // The scrolling box around the timeline, 896 px wide.

@@ -3,6 +3,7 @@
 // the preview, the placement buttons, the scrolling notice and the style
 // dialog's Cancel.
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -21,6 +22,7 @@
 #include "editors/TextStyleDialog.h"
 #include "editors/TimelineView.h"
 #include "editors/TrackSlider.h"
+#include "editors/WatermarkHistory.h"
 #include "layers/TextLayer.h"
 #include "media/Decoder.h"
 #include "media_fixtures.h"
@@ -47,6 +49,7 @@ class TextEditorTest : public QObject {
     void placementButtonsAndAutoSize();
     void scrollingNoticeComesOnce();
     void styleDialogWritesLiveAndCancelRestoresEverything();
+    void undoAndRedoFinishedChanges();
 
   private:
     TTextLayer& Text(int i = 0) { return static_cast<TTextLayer&>(layers_.At(i)); }
@@ -356,6 +359,45 @@ void TextEditorTest::styleDialogWritesLiveAndCancelRestoresEverything() {
     Find<QToolButton>("CheckBox9")->click();
     Find<QPushButton>("ADD_TEXT_BUTTON")->click();
     QCOMPARE(int(Text().State.Italic), 1);  // OK keeps
+}
+
+void TextEditorTest::undoAndRedoFinishedChanges() {
+    WatermarkHistory history;
+    history.Reset(layers_);
+    editor_->SetHistory(&history);
+    auto* undo = editor_->findChild<QAction*>("Undo");
+    auto* redo = editor_->findChild<QAction*>("Redo");
+    QCOMPARE(undo->shortcut(), QKeySequence(QKeySequence::Undo));
+    QVERIFY(redo->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)));
+
+    editor_->AddTextLayer();
+    const double placed = Text().State.PosX;
+    Find<QDoubleSpinBox>("text_x")->setValue(33);
+    // A press on the ruler only seeks: no step.
+    QTest::mousePress(editor_->Timeline(), Qt::LeftButton, {}, QPoint(12, 30));
+    QTest::mouseRelease(editor_->Timeline(), Qt::LeftButton, {}, QPoint(12, 30));
+    QCOMPARE(history.UndoSteps(), size_t{2});
+
+    undo->trigger();
+    QCOMPARE(Text().State.PosX, placed);
+    QCOMPARE(Find<QDoubleSpinBox>("text_x")->value(), placed);  // the controls follow
+    undo->trigger();
+    QCOMPARE(layers_.Count(), 0);
+    QCOMPARE(session_.CurrentLayerIndex, -1);
+    undo->trigger();  // nothing more
+    QCOMPARE(layers_.Count(), 0);
+    redo->trigger();
+    redo->trigger();
+    QCOMPARE(layers_.Count(), 1);
+    QCOMPARE(Text().State.PosX, 33.0);
+
+    for (int i = 1; i <= 150; ++i) Find<QDoubleSpinBox>("text_x")->setValue(i);
+    QVERIFY2(history.UndoSteps() >= 100, qPrintable(QString::number(history.UndoSteps())));
+    for (int i = 0; i < 100; ++i) undo->trigger();
+    QCOMPARE(Text().State.PosX, 50.0);
+    // A new change after undoing drops what could be redone.
+    Find<QDoubleSpinBox>("text_x")->setValue(7);
+    QVERIFY(!history.CanRedo());
 }
 
 QTEST_MAIN(TextEditorTest)
