@@ -37,15 +37,17 @@
 #include "effects/EffectSettings.h"
 #include "effects/FramePass.h"
 #include "effects/OldFilm.h"
+#include "editors/TextEditor.h"
 #include "effects/ui/EffectWindow.h"
 #include "layers/WatermarkLayers.h"
 #include "maintenance/UpdateCheck.h"
 
 namespace {
 
-// The watermark editors are not part of this build yet: their controls stay
-// off whatever the job list allows.
-constexpr bool kEditorsAvailable = false;
+// The picture and shape editors are not part of this build yet: their
+// controls stay off whatever the job list allows.
+constexpr bool kImageEditorAvailable = false;
+constexpr bool kShapeEditorAvailable = false;
 
 constexpr int kToolbarHeight = 47;
 constexpr QRect kListRect{0, kToolbarHeight, 435, 408};
@@ -203,10 +205,16 @@ MainWindow::MainWindow(Settings settings, QWidget* parent)
         [this](const QString& text, const QString& caption) { message_(this, text, caption); });
     controls_ = std::make_unique<PlayerControls>(player_, jobs_, snapshots_);
 
-    // The other windows, created once in this order and reused (the
-    // watermark editors will come before the output window); the Options
-    // window loads its settings here, before the menu reads the after-done
-    // choice. The splash is made by main(), the update window by the check.
+    // The other windows, created once in this order and reused: the
+    // watermark editors, then the output window; the Options window loads
+    // its settings here, before the menu reads the after-done choice. The
+    // splash is made by main(), the update window by the check.
+    textEditor_ = new TextEditor(editorSession_, GlobalWatermarkLayers(), decoder_, settings_, this);
+    textEditor_->SetHistory(&history_);
+    textEditor_->message = [this](QWidget* parent, const QString& text, const QString& caption) {
+        message_(parent, text, caption);
+    };
+    history_.Reset(GlobalWatermarkLayers());
     output_ = new OutputWindow(encoder_, *afterDone_, settings_, this);
     info_ = new VideoInfoWindow(this);
     effect_ = new EffectWindow(decoder_, this);
@@ -270,7 +278,8 @@ void MainWindow::BuildMenus() {
     removeAction_ = edit->addAction(QStringLiteral("Remove"), this, &MainWindow::RemoveSelected);
     clearAction_ = edit->addAction(QStringLiteral("Clear"), this, &MainWindow::ClearJobs);
     edit->addSeparator();
-    addTextAction_ = edit->addAction(QStringLiteral("Add Text"));
+    addTextAction_ =
+        edit->addAction(QStringLiteral("Add Text"), this, [this] { OpenEditor(textEditor_); });
     addImageAction_ = edit->addAction(QStringLiteral("Add Image"));
     addShapeAction_ = edit->addAction(QStringLiteral("Add Shape"));
 
@@ -371,6 +380,7 @@ void MainWindow::BuildClient() {
     runButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     connect(runButton_, &QToolButton::clicked, this, &MainWindow::StartWatermarking);
     connect(effectButton_, &QToolButton::clicked, this, &MainWindow::ShowEffects);
+    connect(addTextButton_, &QToolButton::clicked, this, [this] { OpenEditor(textEditor_); });
     auto* hint = new QLabel(
         QStringLiteral("Add videos, design the watermark, then start."), client);
     hint->setStyleSheet(QStringLiteral("color: #6b7483;"));
@@ -467,12 +477,12 @@ void MainWindow::ApplyEnabling(const JobListEnabling& enabling) {
     // Every change of the list stops playback.
     controls_->ApplyListChange(enabling.play, enabling.stop, enabling.hideVideoPanel);
     effectButton_->setEnabled(enabling.effect);
-    addTextButton_->setEnabled(kEditorsAvailable && enabling.addText);
-    addTextAction_->setEnabled(kEditorsAvailable && enabling.addText);
-    addImageButton_->setEnabled(kEditorsAvailable && enabling.addImage);
-    addImageAction_->setEnabled(kEditorsAvailable && enabling.addImage);
-    addShapeButton_->setEnabled(kEditorsAvailable && enabling.addShape);
-    addShapeAction_->setEnabled(kEditorsAvailable && enabling.addShape);
+    addTextButton_->setEnabled(enabling.addText);
+    addTextAction_->setEnabled(enabling.addText);
+    addImageButton_->setEnabled(kImageEditorAvailable && enabling.addImage);
+    addImageAction_->setEnabled(kImageEditorAvailable && enabling.addImage);
+    addShapeButton_->setEnabled(kShapeEditorAvailable && enabling.addShape);
+    addShapeAction_->setEnabled(kShapeEditorAvailable && enabling.addShape);
 }
 
 void MainWindow::AddFiles() {
@@ -524,6 +534,18 @@ void MainWindow::StartWatermarking() {
     output_->OpenForRun(std::move(jobs));
 }
 
+void MainWindow::OpenEditor(EditorWindow* editor) {
+    const int selected = jobs_.SelectedJob();
+    if (closing_ || selected < 0 || selected >= jobs_.Count()) return;
+    const TList_item& job = jobs_.At(selected);
+    StopPlayer();
+    hide();
+    editor->Activate(job.SourcePath, job.Duration);
+    ShowModal(editor);
+    show();
+    display_->update();
+}
+
 void MainWindow::ShowOptions() {
     ShowModal(options_);
 }
@@ -556,6 +578,8 @@ void MainWindow::OpenWatermark() {
     QString error;
     if (!LoadWatermarkTemplateInto(path, GlobalWatermarkLayers(), GlobalEffectSettings(), &error))
         message_(this, error, QStringLiteral("Tips"));
+    else
+        history_.Reset(GlobalWatermarkLayers());
     display_->update();
 }
 
@@ -601,6 +625,7 @@ void MainWindow::showEvent(QShowEvent* event) {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     closing_ = true;
+    editorSession_.AppClosing = true;
     listView_->StopPainting();
     event->accept();
 }

@@ -12,12 +12,16 @@
 #include "app/player/Snapshots.h"
 #include "conversion/JobList.h"
 #include "conversion/ui/JobListEnabling.h"
+#include "editors/EditorSession.h"
+#include "editors/WatermarkHistory.h"
 #include "media/Decoder.h"
 #include "media/Encoder.h"
 #include "media/Player.h"
 
 class AboutWindow;
+class EditorWindow;
 class EffectWindow;
+class TextEditor;
 class AddCommands;
 class DesktopAfterDone;
 class JobListView;
@@ -75,6 +79,9 @@ class MainWindow : public QMainWindow {
     OutputWindow* Output() const { return output_; }
     VideoInfoWindow* InfoWindow() const { return info_; }
     EffectWindow* Effects() const { return effect_; }
+    TextEditor* TextEditorWindow() const { return textEditor_; }
+    EditorSession& EditorState() { return editorSession_; }
+    WatermarkHistory& History() { return history_; }
     AboutWindow* About() const { return about_; }
     QWidget* Display() const;
     // The preview player, its controls and the snapshot menu.
@@ -123,6 +130,9 @@ class MainWindow : public QMainWindow {
     void ApplyEnabling(const JobListEnabling& enabling);
     void ShowPlayerControls();
     void ShowModal(QDialog* dialog);
+    // Opens a watermark editor on the selected job: the player stops, this
+    // window hides while the editor is open and comes back after.
+    void OpenEditor(EditorWindow* editor);
 
     Settings settings_;
     Encoder encoder_;
@@ -137,6 +147,9 @@ class MainWindow : public QMainWindow {
     std::unique_ptr<AddCommands> adder_;
     JobListEnabling enabling_;
     bool closing_ = false;
+    // What the watermark editors share, and their undo history.
+    EditorSession editorSession_;
+    WatermarkHistory history_;
 
     Question question_;
     Message message_;
@@ -145,6 +158,7 @@ class MainWindow : public QMainWindow {
     UrlOpener openUrl_;
 
     OptionsWindow* options_ = nullptr;
+    TextEditor* textEditor_ = nullptr;
     OutputWindow* output_ = nullptr;
     VideoInfoWindow* info_ = nullptr;
     EffectWindow* effect_ = nullptr;
