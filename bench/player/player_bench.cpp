@@ -20,95 +20,11 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "conversion/WatermarkTemplate.h"
 #include "effects/FramePass.h"
 #include "media/Decoder.h"
 #include "media/Player.h"
-
-namespace {
-
-bool Run(const QStringList& args) {
-    QProcess ffmpeg;
-    ffmpeg.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    ffmpeg.start("ffmpeg", args);
-    return ffmpeg.waitForFinished(600000) && ffmpeg.exitStatus() == QProcess::NormalExit &&
-           ffmpeg.exitCode() == 0;
-}
-
-bool MakeInputs(const QDir& work) {
-    const QString clip = work.filePath("clip-1080p30.mp4");
-    if (!QFile::exists(clip)) {
-        const QString part = work.filePath("clip.part.mp4");
-        if (!Run({"-v",
-                  "error",
-                  "-y",
-                  "-f",
-                  "lavfi",
-                  "-i",
-                  "testsrc2=s=1920x1080:r=30:d=10",
-                  "-f",
-                  "lavfi",
-                  "-i",
-                  "sine=f=440:d=10",
-                  "-c:v",
-                  "libx264",
-                  "-preset",
-                  "fast",
-                  "-b:v",
-                  "8M",
-                  "-pix_fmt",
-                  "yuv420p",
-                  "-c:a",
-                  "aac",
-                  "-b:a",
-                  "128k",
-                  part}) ||
-            !QFile::rename(part, clip))
-            return false;
-    }
-    const QString logo = work.filePath("logo.png");
-    if (!QFile::exists(logo) &&
-        !Run({"-v", "error", "-y", "-f", "lavfi", "-i", "nullsrc=s=400x200,format=rgba", "-vf",
-              "geq=r='40+X/3':g='90+Y/2':b='200':a='if(lt(hypot((X-200)/2,Y-100),90),255,96)'",
-              "-frames:v", "1", logo}))
-        return false;
-    QFile json(work.filePath("watermark.tessaly.json"));
-    if (!json.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-    json.write(R"({"format": "tessaly-watermark", "version": 1, "effects": {},
- "layers": [
-  {"kind": "text", "Enabled": 1, "Lines": ["Tessaly Studio"],
-   "state": {"PosX": 0.06, "PosY": 0.1, "FontName": "Liberation Sans", "Bold": 1,
-             "FontSize": 48, "TextColor": "#FFFFFF", "Opacity": 255,
-             "ShadowEnabled": 1, "ShadowColor": "#000000", "ShadowDistance": 3}},
-  {"kind": "image", "Enabled": 1, "FileName": "logo.png",
-   "state": {"PosX": 0.7, "PosY": 0.7, "WidthPercent": 100, "Opacity": 255}},
-  {"kind": "shape", "Enabled": 1, "ShapeKind": 2,
-   "state": {"Points": [[100, 900], [500, 1000]], "Filled": 1, "FillColor": "#C02020",
-             "LineColor": "#C02020", "LineWidth": 2, "Opacity": 255}}
- ]}
-)");
-    return true;
-}
-
-QString LoadAverage() {
-    QFile file("/proc/loadavg");
-    if (!file.open(QIODevice::ReadOnly)) return "?";
-    return QString::fromUtf8(file.readAll()).section(' ', 0, 2);
-}
-
-double Median(std::vector<double> values) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-double Percentile(std::vector<double> values, double p) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, static_cast<size_t>(p * values.size()))];
-}
-
-}  // namespace
 
 int main(int argc, char* argv[]) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -117,7 +33,7 @@ int main(int argc, char* argv[]) {
     SetMediaLibraryMessages(false);
     const QDir work(argc > 1 ? QString::fromLocal8Bit(argv[1])
                              : QStringLiteral("/tmp/tessaly-player-bench"));
-    if (!QDir().mkpath(work.path()) || !MakeInputs(work)) {
+    if (!QDir().mkpath(work.path()) || !bench_support::MakeInputs(work)) {
         std::fprintf(stderr, "cannot make the inputs in %s\n", qPrintable(work.path()));
         return 1;
     }
@@ -159,7 +75,7 @@ int main(int argc, char* argv[]) {
         app.exit(2);
     });
 
-    const QString loadBefore = LoadAverage();
+    const QString loadBefore = bench_support::LoadAverage();
     const Clock::time_point start = Clock::now();
     if (!player.Open(work.filePath("clip-1080p30.mp4"), QSize(400, 300))) {
         std::fprintf(stderr, "cannot open the clip\n");
@@ -172,18 +88,18 @@ int main(int argc, char* argv[]) {
                 player.HasAudio() ? "yes" : "no");
     std::printf("frames shown    %zu\n", passMs.size());
     std::printf("frames dropped  %lld\n", static_cast<long long>(player.DroppedFrames()));
-    std::printf("frame pass      median %.2f ms, 90th percentile %.2f ms\n", Median(passMs),
-                Percentile(passMs, 0.9));
-    std::printf("pass + scaling  median %.2f ms, 90th percentile %.2f ms\n", Median(uiMs),
-                Percentile(uiMs, 0.9));
-    std::printf("scaling alone   median %.2f ms, 90th percentile %.2f ms\n", Median(scaleMs),
-                Percentile(scaleMs, 0.9));
+    std::printf("frame pass      median %.2f ms, 90th percentile %.2f ms\n", bench_support::Median(passMs),
+                bench_support::Percentile(passMs, 0.9));
+    std::printf("pass + scaling  median %.2f ms, 90th percentile %.2f ms\n", bench_support::Median(uiMs),
+                bench_support::Percentile(uiMs, 0.9));
+    std::printf("scaling alone   median %.2f ms, 90th percentile %.2f ms\n", bench_support::Median(scaleMs),
+                bench_support::Percentile(scaleMs, 0.9));
     if (!gaps.empty()) {
         std::printf("dropped after   ");
         for (int64_t t : gaps) std::printf(" %.3f s", t / 1e6);
         std::printf("\n");
     }
     std::printf("load average    %s before, %s after\n", qPrintable(loadBefore),
-                qPrintable(LoadAverage()));
+                qPrintable(bench_support::LoadAverage()));
     return result;
 }
