@@ -88,12 +88,12 @@ int main(int argc, char* argv[]) {
                 player.HasAudio() ? "yes" : "no");
     std::printf("frames shown    %zu\n", passMs.size());
     std::printf("frames dropped  %lld\n", static_cast<long long>(player.DroppedFrames()));
-    std::printf("frame pass      median %.2f ms, 90th percentile %.2f ms\n", bench_support::Median(passMs),
-                bench_support::Percentile(passMs, 0.9));
-    std::printf("pass + scaling  median %.2f ms, 90th percentile %.2f ms\n", bench_support::Median(uiMs),
-                bench_support::Percentile(uiMs, 0.9));
-    std::printf("scaling alone   median %.2f ms, 90th percentile %.2f ms\n", bench_support::Median(scaleMs),
-                bench_support::Percentile(scaleMs, 0.9));
+    std::printf("frame pass      median %.2f ms, 90th percentile %.2f ms\n",
+                bench_support::Median(passMs), bench_support::Percentile(passMs, 0.9));
+    std::printf("pass + scaling  median %.2f ms, 90th percentile %.2f ms\n",
+                bench_support::Median(uiMs), bench_support::Percentile(uiMs, 0.9));
+    std::printf("scaling alone   median %.2f ms, 90th percentile %.2f ms\n",
+                bench_support::Median(scaleMs), bench_support::Percentile(scaleMs, 0.9));
     if (!gaps.empty()) {
         std::printf("dropped after   ");
         for (int64_t t : gaps) std::printf(" %.3f s", t / 1e6);
