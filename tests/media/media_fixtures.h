@@ -74,11 +74,11 @@ struct VideoRecipe {
     QString rate = "25";
     QString seconds = "2";
     QString videoCodec = "libx264";
-    QStringList videoOptions;  // e.g. {"-g", "12", "-bf", "2"}
-    QString filter;            // -vf chain, e.g. "setsar=2/1"
-    bool audio = false;        // a 440 Hz sine of the same length
-    QString audioCodec;        // empty: the container's default
-    int rotate = 0;            // rotation tag written by a remux (mp4/mov): a display matrix
+    QStringList videoOptions{};  // e.g. {"-g", "12", "-bf", "2"}
+    QString filter{};            // -vf chain, e.g. "setsar=2/1"
+    bool audio = false;          // a 440 Hz sine of the same length
+    QString audioCodec{};        // empty: the container's default
+    int rotate = 0;              // rotation tag written by a remux (mp4/mov): a display matrix
 };
 
 // Makes the video unless this program made it already. Its path, or empty
