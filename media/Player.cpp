@@ -158,10 +158,7 @@ void Player::State::RunTick() {
             ArmTimer(front - now);
             return;
         }
-        // Late pictures are skipped only when a newer one is already due,
-        // so the video catches up with the sound instead of drifting.
-        const int64_t second = video->SecondTime();
-        if (second >= 0 && second <= now && now - front > framePeriod) {
+        if (media::SkipLatePicture(front, video->SecondTime(), now, framePeriod)) {
             video->Pop();
             ++dropped;
             continue;

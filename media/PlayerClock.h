@@ -59,4 +59,12 @@ class PlayerClock {
     bool running_ = false;
 };
 
+// Whether the picture at the front of the queue (`front`) is skipped at
+// clock time `now`: only when it is more than a frame period late and the
+// next picture (`second`, negative when none is queued yet) is due too, so
+// the video catches up with the sound instead of drifting behind it.
+inline bool SkipLatePicture(int64_t front, int64_t second, int64_t now, int64_t framePeriod) {
+    return second >= 0 && second <= now && now - front > framePeriod;
+}
+
 }  // namespace media

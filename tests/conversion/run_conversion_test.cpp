@@ -4,6 +4,9 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <functional>
+#include <memory>
+#include <mutex>
 
 #include "layers/SignLayer.h"
 #include "run_fixture.h"
@@ -85,6 +88,33 @@ TEST_F(RunFixture, TwoVideosBecomeWatermarkedAvis) {
     EXPECT_TRUE(Near(PixelAt(frame, 160, 150, 110), qRgb(0, 0, 255)));
 }
 
+namespace {
+
+// Draws nothing; the first time any copy of it draws (on the conversion's
+// thread), runs `action`.
+class ActionOnFirstRender : public KeyframedLayer<TMySign_LAYER> {
+  public:
+    explicit ActionOnFirstRender(std::function<void()> action)
+        : KeyframedLayer(LayerKind::Sign), shared_(std::make_shared<Shared>()) {
+        shared_->action = std::move(action);
+    }
+    void Render(QImage&, uint8_t, int64_t) override {
+        std::call_once(shared_->once, shared_->action);
+    }
+    std::unique_ptr<TLayer> Clone() const override {
+        return std::make_unique<ActionOnFirstRender>(*this);
+    }
+
+  private:
+    struct Shared {
+        std::function<void()> action;
+        std::once_flag once;
+    };
+    std::shared_ptr<Shared> shared_;
+};
+
+}  // namespace
+
 TEST_F(RunFixture, AFileFailingWhileRunningLeavesTheOthersAndTheAfterDoneOut) {
     QTemporaryDir sources;
     std::vector<TList_item> jobs;
@@ -97,11 +127,13 @@ TEST_F(RunFixture, AFileFailingWhileRunningLeavesTheOthersAndTheAfterDoneOut) {
     }
     RunInputs inputs = Inputs(jobs);
     inputs.options.afterDone = static_cast<int>(AfterDoneChoice::ShutDown);
-    ASSERT_TRUE(run->Start(inputs));
-    // The second input disappears before its task opens it.
-    run->Pause();
-    ASSERT_TRUE(QFile::remove(jobs[1].SourcePath));
-    run->Resume();
+    // The second input disappears while the first is converted, before its
+    // own task opens it: a layer that draws nothing removes it at the run's
+    // first picture.
+    WatermarkLayers remover;
+    remover.InsertTop(std::make_unique<ActionOnFirstRender>(
+        [path = jobs[1].SourcePath] { QFile::remove(path); }));
+    ASSERT_TRUE(run->Start(inputs, remover, EffectSettings{}));
 
     ASSERT_TRUE(WaitUntilClosed());
     EXPECT_EQ(failed, QList<int>{1});

@@ -207,11 +207,13 @@ void PlayerControlsTest::seekDragResumesOnlyWhenPlaying() {
     QCOMPARE(controls_->SeekKnob(), 630);
     controls_->SeekMove(1000 + (630 - start) + 290);
     QCOMPARE(controls_->SeekKnob(), 620);
+    positions_.clear();
     controls_->SeekMove(1000 + (630 - start) + 300);
     QCOMPARE(controls_->SeekKnob(), 630);
 
-    // Positions reported during the drag leave the knob where it is.
-    QTest::qWait(200);
+    // The position of the picture the last seek landed on, reported during
+    // the drag, leaves the knob where it is.
+    QTRY_VERIFY_WITH_TIMEOUT(!positions_.isEmpty(), kWait);
     QCOMPARE(controls_->SeekKnob(), 630);
 
     states_.clear();
