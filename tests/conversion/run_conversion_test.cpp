@@ -163,3 +163,23 @@ TEST_F(RunFixture, OpenDestinationAfterARunBesideTheSourcesSelectsTheLastFile) {
     EXPECT_EQ(actions.calls, QStringList{"select " + finished.back()});
     for (const QString& file : finished) QFile::remove(file);
 }
+
+TEST_F(RunFixture, ANameTakenBeforeItsTaskStartsGivesTheNextOne) {
+    ASSERT_TRUE(run->Start(Inputs({Job("run_a.mp4"), Job("run_b.mp4")})));
+    // Another run creates the second job's planned file while the first
+    // task runs.
+    run->Pause();
+    QFile other(out.filePath("run_b_(new).avi"));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.write("another run's");
+    other.close();
+    run->Resume();
+
+    ASSERT_TRUE(WaitUntilClosed());
+    const QString used = out.filePath("run_b_(new_1).avi");
+    EXPECT_EQ(finished, QStringList({out.filePath("run_a_(new).avi"), used}));
+    EXPECT_EQ(run->LastOutputFile(), used);
+    EXPECT_TRUE(run->ClipLine().endsWith("run_b_(new_1).avi")) << run->ClipLine().toStdString();
+    ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+    EXPECT_EQ(other.readAll(), "another run's");
+}
