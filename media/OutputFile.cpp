@@ -57,7 +57,9 @@ OutputFile::~OutputFile() {
 
 QString OutputFile::Create(const TOutputOptions& out, const QString& sourcePath) {
     int error = 0;
+    QString tried;
     const auto create = [&](const QString& name) {
+        tried = name;
         fd_ = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
                      0666);
         if (fd_ >= 0) return NameTry::Claimed;
@@ -67,8 +69,8 @@ QString OutputFile::Create(const TOutputOptions& out, const QString& sourcePath)
     if (!out.NameBase.isEmpty()) {
         path_ = ClaimOutputName(out.NameBase, out.FileSuffix, sourcePath, create);
         if (path_.isEmpty())
-            return QStringLiteral("Cannot create an output file \"%1\": %2")
-                .arg(out.NameBase + out.FileSuffix, ErrnoText(error));
+            return QStringLiteral("Cannot create the output file \"%1\": %2")
+                .arg(tried, ErrnoText(error));
     } else if (create(out.OutputFileName) == NameTry::Claimed) {
         path_ = out.OutputFileName;
     } else {
