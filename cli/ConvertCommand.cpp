@@ -272,7 +272,7 @@ int RunConvertCommand(const QStringList& args, QTextStream& out, QTextStream& er
                     // A file that got no picture is removed by the stop.
                     const QString file = slot.encoder->TaskOutputFile(0);
                     report(jobs[slot.job].source +
-                           (QFileInfo::exists(file)
+                           (slot.encoder->TaskCreatedFile(0) && QFileInfo::exists(file)
                                 ? ": stopped; " + file + " holds what was converted"
                                 : QStringLiteral(": stopped before anything was converted")));
                     slot.job = -1;

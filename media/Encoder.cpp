@@ -135,6 +135,11 @@ QString Encoder::TaskOutputFile(int task) const {
     return d_->tasks[task].output.OutputFileName;
 }
 
+bool Encoder::TaskCreatedFile(int task) const {
+    std::lock_guard lock(d_->createdMutex);
+    return d_->created.count(task) > 0;
+}
+
 TOutputOptions Encoder::TaskOutput(int task) const {
     if (task < 0 || task >= TaskCount()) return {};
     return d_->tasks[task].output;

@@ -95,6 +95,8 @@ class Encoder : public QObject {
     // its file, then the name it got (the naming rule's next one when
     // another run took the planned name meanwhile).
     QString TaskOutputFile(int task) const;
+    // Whether the task has created its output file (named by TaskOutputFile).
+    bool TaskCreatedFile(int task) const;
     // The output settings as the task will use them, after the encoder
     // replaced what the FFmpeg build lacks and brought the frame size to
     // one the video encoder accepts.

@@ -572,6 +572,8 @@ TEST(Encoder, OutputFilesAreCreatedExclusivelyWhenTheTaskStarts) {
     EXPECT_TRUE(run.ends[0].finished) << run.ends[0].error.toStdString();
     EXPECT_EQ(run.ends[0].outputFile, ScratchPath("enc-name_(new_1).avi"));
     EXPECT_EQ(encoder.TaskOutputFile(0), ScratchPath("enc-name_(new_1).avi"));
+    EXPECT_TRUE(encoder.TaskCreatedFile(0));
+    EXPECT_FALSE(encoder.TaskCreatedFile(1));  // refused: "enc-fixed.avi" is not its file
     EXPECT_EQ(CountVideoFrames(ScratchPath("enc-name_(new_1).avi")), 10);
     EXPECT_TRUE(run.ends[1].failed);
     EXPECT_TRUE(run.ends[1].error.contains("exists already")) << run.ends[1].error.toStdString();
