@@ -62,7 +62,11 @@ std::vector<Combination> Combinations(const QString& folder) {
                 c.videoBitrate = rate;
                 c.audioBitrate = rate;
             });
+        // The container's own audio encoder everywhere; the chosen ones in
+        // Matroska, which holds them all.
         for (const char* audio : kAudioEncoderItems) {
+            if (audio != QLatin1String(kAuto) && row.container != QLatin1String("matroska"))
+                continue;
             add(row, QStringLiteral("%1 mono 8000 Hz").arg(audio), [&](OutputChoices& c) {
                 c.audioEncoder = audio;
                 c.channels = "Mono";
