@@ -25,9 +25,12 @@
 
 namespace {
 
-// Ctrl-C reaches the event loop through a pipe: a signal handler may do
-// nothing but write to it.
+// Ctrl-C, SIGTERM and SIGHUP reach the event loop through a pipe: a signal
+// handler may do nothing but write to it.
 int gSignalPipe[2] = {-1, -1};
+// A closed terminal (SIGHUP) stops the run as Ctrl-C does: the files being
+// written are finished so they play.
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 void OnInterrupt(int) {
     const char c = 1;
@@ -37,7 +40,8 @@ void OnInterrupt(int) {
 struct Job {
     QString source;
     Profile profile;
-    int percent = 0;  // of this file
+    QString outputFile;  // as its task created it; the planned name before
+    int percent = 0;     // of this file
     bool done = false;
 };
 
@@ -58,7 +62,7 @@ class ProgressDisplay {
         const QString remaining =
             total > 0 ? FormatRunTime(static_cast<int64_t>((100.0 - total) / total * elapsed))
                       : QString::fromLatin1(kUnknownRunTime);
-        const QString file = QFileInfo(job.profile.output.OutputFileName).fileName();
+        const QString file = QFileInfo(job.outputFile).fileName();
         if (terminal_) {
             constexpr int kWidth = 24;
             const int filled = total * kWidth / 100;
@@ -130,6 +134,7 @@ int RunConvertCommand(const QStringList& args, QTextStream& out, QTextStream& er
 
     SetMediaLibraryMessages(false);
     int failed = 0;
+    int skipped = 0;
     const std::vector<InputCandidate> candidates = ExpandInputs(options->inputs);
     const QList<ProbeResult> probes = QtConcurrent::blockingMapped<QList<ProbeResult>>(
         candidates, [](const InputCandidate& c) {
@@ -141,6 +146,11 @@ int RunConvertCommand(const QStringList& args, QTextStream& out, QTextStream& er
     std::vector<Job> jobs;
     NameRegistry taken;
     for (int i = 0; i < probes.size(); ++i) {
+        if (candidates[i].repeated) {
+            err << candidates[i].path << ": skipped, listed twice\n";
+            ++skipped;
+            continue;
+        }
         if (!probes[i].job) {
             // The probe's text names the file already.
             const QString& e = probes[i].error;
@@ -148,7 +158,9 @@ int RunConvertCommand(const QStringList& args, QTextStream& out, QTextStream& er
             ++failed;
             continue;
         }
-        jobs.push_back({candidates[i].path, BuildProfile(options->choices, *probes[i].job, taken)});
+        Profile profile = BuildProfile(options->choices, *probes[i].job, taken);
+        const QString planned = profile.output.OutputFileName;
+        jobs.push_back({candidates[i].path, std::move(profile), planned});
     }
 
     for (const ProbeResult& probe : probes) {
@@ -212,6 +224,7 @@ int RunConvertCommand(const QStringList& args, QTextStream& out, QTextStream& er
                              const int p = FilePercent(position, duration);
                              if (p < 0 || s->job < 0) return;
                              jobs[s->job].percent = p;
+                             jobs[s->job].outputFile = s->encoder->TaskOutputFile(0);
                              display.Update(jobs, s->job);
                          });
         QObject::connect(s->encoder.get(), &Encoder::terminated, &loop,
@@ -219,14 +232,19 @@ int RunConvertCommand(const QStringList& args, QTextStream& out, QTextStream& er
                              if (info.task >= 0) {
                                  Job& job = jobs[s->job];
                                  job.done = true;
+                                 if (!info.outputFile.isEmpty()) job.outputFile = info.outputFile;
                                  if (info.finished) {
                                      ++converted;
                                      display.Break();
-                                     out << job.profile.output.OutputFileName << '\n';
+                                     out << job.outputFile << '\n';
                                      out.flush();
                                  } else {
                                      ++failed;
-                                     report(job.source + ": " + info.error);
+                                     report(job.source + ": " + info.error +
+                                            (info.outputFile.isEmpty()
+                                                 ? QString()
+                                                 : "; " + info.outputFile +
+                                                       " holds what was converted"));
                                  }
                                  display.Update(jobs, s->job);
                                  return;
@@ -251,22 +269,23 @@ int RunConvertCommand(const QStringList& args, QTextStream& out, QTextStream& er
             for (Slot& slot : workers)
                 if (slot.job >= 0) {
                     slot.encoder->Stop();
-                    report(jobs[slot.job].source + ": stopped; " +
-                           jobs[slot.job].profile.output.OutputFileName +
-                           " holds what was converted");
+                    // A file that got no picture is removed by the stop.
+                    const QString file = slot.encoder->TaskOutputFile(0);
+                    report(jobs[slot.job].source +
+                           (slot.encoder->TaskCreatedFile(0) && QFileInfo::exists(file)
+                                ? ": stopped; " + file + " holds what was converted"
+                                : QStringLiteral(": stopped before anything was converted")));
                     slot.job = -1;
                 }
             loop.quit();
         });
-        std::signal(SIGINT, OnInterrupt);
-        std::signal(SIGTERM, OnInterrupt);
+        for (const int signal : kStopSignals) std::signal(signal, OnInterrupt);
     }
 
     for (Slot& slot : workers) startNext(slot);
     if (running > 0) loop.exec();
 
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
+    for (const int signal : kStopSignals) std::signal(signal, SIG_DFL);
     interrupt.reset();
     if (gSignalPipe[0] >= 0) {
         ::close(gSignalPipe[0]);
@@ -277,7 +296,9 @@ int RunConvertCommand(const QStringList& args, QTextStream& out, QTextStream& er
     for (const Job& job : jobs)
         if (!job.done) ++failed;
     display.Break();
-    err << converted << " converted, " << failed << " failed\n";
+    err << converted << " converted, " << failed << " failed";
+    if (skipped) err << ", " << skipped << " skipped";
+    err << '\n';
     err.flush();
     return failed ? 1 : 0;
 }

@@ -4,17 +4,22 @@
 #include <QSet>
 
 #include "conversion/AddRules.h"
+#include "media/OutputName.h"
 
 std::vector<InputCandidate> ExpandInputs(const QStringList& inputs) {
     std::vector<InputCandidate> candidates;
     QSet<QString> seen;
     const auto add = [&](const QString& path, bool fromFolder) {
         InputCandidate c{path, {}};
-        if (seen.contains(path))
+        const QFileInfo info(path);
+        const QString key = info.exists() ? info.canonicalFilePath() : NormalisedPath(path);
+        if (seen.contains(key)) {
             c.refusal = QStringLiteral("already on the list");
-        else if (fromFolder && !ExtensionPasses(path))
+            c.repeated = true;
+        } else if (fromFolder && !ExtensionPasses(path)) {
             c.refusal = QStringLiteral("not a video file extension");
-        seen.insert(path);
+        }
+        seen.insert(key);
         candidates.push_back(c);
     };
     for (const QString& input : inputs) {

@@ -9,9 +9,11 @@
 
 struct InputCandidate {
     QString path;
-    QString refusal;  // set when refused before probing
+    QString refusal;        // set when refused before probing
+    bool repeated = false;  // refused as the same file named before
 };
 
 // In the order given; a folder stands for its files (one level, video
-// extensions only). A file named twice is refused the second time.
+// extensions only). A file named twice, however its path is spelt, is
+// refused the second time.
 std::vector<InputCandidate> ExpandInputs(const QStringList& inputs);

@@ -54,11 +54,16 @@ const char kUsage[] =
     "          --to DIR | --beside-source       destination (the OutputDIR setting)\n"
     "          --priority Idle|Lowest|Lower|Normal|Higher|Highest (Normal)\n"
     "          --jobs N              files converted at once (1)\n"
-    "        Output names: <name>_(new)<suffix>, then _(new_1) ...; nothing is\n"
-    "        overwritten. Progress on the error stream; Ctrl-C stops cleanly (the\n"
-    "        file being written keeps what was converted). Ends with\n"
-    "        \"N converted, M failed\". Exit status: 0 all converted, 1 any failed or\n"
-    "        stopped, 2 on bad usage, a refused template or a missing output folder.\n";
+    "        Output names: <name>_(new)<suffix>, then _(new_1) ...; each file is\n"
+    "        created when its conversion starts, under the first name no file has,\n"
+    "        so nothing is overwritten, also by runs side by side. A file named\n"
+    "        twice is skipped. An input that ends more than a second (and a tenth)\n"
+    "        before its stated duration fails; its file keeps what was converted.\n"
+    "        Progress on the error stream; Ctrl-C, SIGTERM and SIGHUP stop cleanly\n"
+    "        (the file being written keeps what was converted). Ends with\n"
+    "        \"N converted, M failed\" (\", K skipped\" when any was). Exit status:\n"
+    "        0 all converted, 1 any failed or stopped, 2 on bad usage, a refused\n"
+    "        template or a missing output folder.\n";
 
 int Probe(const QStringList& args, QTextStream& out, QTextStream&) {
     if (args.isEmpty()) return kBadUsage;

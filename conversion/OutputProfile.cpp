@@ -1,8 +1,9 @@
 #include "conversion/OutputProfile.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <cmath>
+
+#include "media/OutputName.h"
 
 namespace {
 
@@ -178,10 +179,6 @@ QString NameBase(const OutputChoices& choices, const QString& sourcePath) {
     return folder + WithoutExtension(sourcePath.mid(sourcePath.lastIndexOf('/') + 1));
 }
 
-QString NormalisedPath(const QString& path) {
-    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-}
-
 }  // namespace
 
 bool NameRegistry::IsTaken(const QString& path) const {
@@ -196,14 +193,11 @@ void NameRegistry::Claim(const QString& path) {
 
 QString ChooseOutputName(const QString& base, const QString& suffix, const QString& sourcePath,
                          NameRegistry& taken) {
-    const QString source = NormalisedPath(sourcePath);
-    const auto isFree = [&](const QString& name) {
-        return !taken.IsTaken(name) && NormalisedPath(name) != source;
-    };
-    QString name = base + "_(new)" + suffix;
-    for (int n = 1; !isFree(name); ++n) name = base + QString("_(new_%1)").arg(n) + suffix;
-    taken.Claim(name);
-    return name;
+    return ClaimOutputName(base, suffix, sourcePath, [&](const QString& name) {
+        if (taken.IsTaken(name)) return NameTry::Taken;
+        taken.Claim(name);
+        return NameTry::Claimed;
+    });
 }
 
 FrameFit FitIntoFrame(int sourceWidth, int sourceHeight, int frameWidth, int frameHeight) {
@@ -268,8 +262,8 @@ Profile BuildProfile(const OutputChoices& choices, const TList_item& job, NameRe
     out.DiscardSubtitles = true;
     if (!IsKeepOriginal(choices.frameSize)) ApplyPadding(job, out);
 
-    out.OutputFileName =
-        ChooseOutputName(NameBase(choices, job.SourcePath), out.FileSuffix, job.SourcePath, taken);
+    out.NameBase = NameBase(choices, job.SourcePath);
+    out.OutputFileName = ChooseOutputName(out.NameBase, out.FileSuffix, job.SourcePath, taken);
     out.HookPictureDepth = 32;
     return profile;
 }

@@ -33,8 +33,7 @@ struct OutputChoices {
 };
 
 // Output paths given out during one run. The disk alone cannot tell, since
-// no task has written its file yet when the next job is named; without this
-// two jobs of the same name would write the same file.
+// no task has created its file yet when the next job is named.
 class NameRegistry {
   public:
     // Given earlier in this run, or present on disk (a dangling link too).
@@ -45,10 +44,10 @@ class NameRegistry {
     QSet<QString> given_;
 };
 
-// The naming rule: base + "_(new)" + suffix, else the first free
-// base + "_(new_n)" + suffix for n = 1, 2, ... A name is free when the
-// registry does not hold it and it is not the source itself. The chosen
-// name is claimed.
+// The naming rule (media/OutputName.h): the first name the registry does
+// not hold, which is then claimed in it. This is the name the task plans
+// with; the encoder creates the file when the task starts and follows the
+// rule on when another run took the name meanwhile.
 QString ChooseOutputName(const QString& base, const QString& suffix, const QString& sourcePath,
                          NameRegistry& taken);
 

@@ -145,7 +145,11 @@ void RunController::OnProgress(int task, qint64 position, qint64 duration) {
     const int p = ::FilePercent(position, duration);
     if (p < 0) return;
     SetFilePercent(p);
-    clipLine_ = ::ClipLine(task, n, tasks_[static_cast<size_t>(task)].outputFile);
+    // The name the task created its file under, which is the planned one
+    // unless another run took that meanwhile.
+    Task& current = tasks_[static_cast<size_t>(task)];
+    current.outputFile = encoder_.TaskOutputFile(task);
+    clipLine_ = ::ClipLine(task, n, current.outputFile);
     emit clipLineChanged(clipLine_);
     const int t = ::TotalPercent(p, task, n);
     SetTotalPercent(t);
@@ -189,7 +193,9 @@ void RunController::OnTerminated(const TTerminateInfo& info) {
         emit taskFailed(info.task, info.error);
     } else if (info.finished) {
         SetFilePercent(100);
-        lastOutputFile_ = tasks_[static_cast<size_t>(info.task)].outputFile;
+        Task& task = tasks_[static_cast<size_t>(info.task)];
+        if (!info.outputFile.isEmpty()) task.outputFile = info.outputFile;
+        lastOutputFile_ = task.outputFile;
         if (options_.sound) sound_.Play(options_.soundFile);
         emit taskFinished(info.task, lastOutputFile_);
     }

@@ -53,6 +53,13 @@ struct RunControl {
 struct RunCallbacks {
     // Every Encoder::kProgressIntervalMs: position and duration in microseconds.
     std::function<void(int64_t, int64_t)> progress;
+    // Once the output file is created, with the name it got.
+    std::function<void(const QString&)> outputCreated;
+};
+
+struct TaskResult {
+    QString error;       // empty: finished, or stopped
+    QString outputFile;  // the file left on disk; empty when none stays
 };
 
 struct TaskHook {
@@ -60,12 +67,17 @@ struct TaskHook {
     HookChangedAreas changedAreas;
 };
 
-// Runs a planned task to its end or until control.stop. Returns an empty
-// text on success (also when stopped), else what went wrong. `nice` is
-// the scheduling priority of the task's threads (see Encoder::SetPriority).
-QString RunTask(const TInputOptions& input, const TOutputOptions& output,
-                const TaskHook& hook, const InputFacts& facts, RunControl& control,
-                const RunCallbacks& callbacks, EncoderPriority priority);
+// Runs a planned task to its end or until control.stop. The output file
+// is created when the task starts (see OutputFile). Frames whose time
+// stamps lie more than max(1 s, a tenth of the duration) outside the
+// input's duration are dropped; an input that ends that far short of its
+// duration, or loses that much to stray time stamps, fails the task (what
+// was converted stays). A file that is not finished or holds no picture is
+// removed. `priority` is that of the task's threads (see
+// Encoder::SetPriority).
+TaskResult RunTask(const TInputOptions& input, const TOutputOptions& output, const TaskHook& hook,
+                   const InputFacts& facts, RunControl& control, const RunCallbacks& callbacks,
+                   EncoderPriority priority);
 
 // Gives the calling thread the priority (where permitted).
 void ApplyThreadPriority(EncoderPriority priority);

@@ -10,6 +10,7 @@
 // text, -1) leaves FFmpeg's choice for the container and codec in force.
 struct TOutputOptions {
     QString OutputFileName;         // output path
+    QString NameBase;               // when set, the path is named by the naming rule from it
     QString FileSuffix;             // ".avi", "_dvd_ntsc.mpg"
     QString Container;              // muxer (-f) the suffix stands for
     QString VideoCodec;             // -vcodec

@@ -65,6 +65,16 @@ PadFilter ParsePad(const QString& chain) {
 
 int EvenDown(double v) { return std::max(2, static_cast<int>(v) & ~1); }
 
+// Whether the container can hold the codec: FFmpeg's answer where it has
+// one, else the rules for the muxers that give none. Muxers that check in
+// their header only are asked when the encoders are tried.
+bool Holds(const AVOutputFormat* muxer, const AVCodec* codec) {
+    const int answer = avformat_query_codec(muxer, codec->id, FF_COMPLIANCE_NORMAL);
+    if (answer >= 0) return answer == 1;
+    return MuxerCarries(QString::fromLatin1(muxer->name),
+                        QString::fromLatin1(avcodec_get_name(codec->id)));
+}
+
 }  // namespace
 
 bool PlanOutput(const InputFacts& facts, TOutputOptions* out, QString* error) {
@@ -137,7 +147,7 @@ bool PlanOutput(const InputFacts& facts, TOutputOptions* out, QString* error) {
         return false;
     }
     out->VideoCodec = QString::fromLatin1(video->name);
-    if (avformat_query_codec(muxer, video->id, FF_COMPLIANCE_NORMAL) == 0) {
+    if (!Holds(muxer, video)) {
         *error = QStringLiteral("The \"%1\" container cannot hold %2 video")
                      .arg(muxer->name, avcodec_get_name(video->id));
         return false;
@@ -155,7 +165,7 @@ bool PlanOutput(const InputFacts& facts, TOutputOptions* out, QString* error) {
                          .arg(out->AudioCodec);
             return false;
         }
-        if (audio && avformat_query_codec(muxer, audio->id, FF_COMPLIANCE_NORMAL) == 0) {
+        if (audio && !Holds(muxer, audio)) {
             *error = QStringLiteral("The \"%1\" container cannot hold %2 audio")
                          .arg(muxer->name, avcodec_get_name(audio->id));
             return false;
@@ -183,6 +193,13 @@ bool PlanOutput(const InputFacts& facts, TOutputOptions* out, QString* error) {
         return false;
     }
     const QSize canvas = pad.present ? QSize(pad.width, pad.height) : inner;
+    if (canvas.width() > kMaxFrameSide || canvas.height() > kMaxFrameSide) {
+        *error = QStringLiteral("The frame size %1x%2 is larger than %3 x %3")
+                     .arg(canvas.width())
+                     .arg(canvas.height())
+                     .arg(kMaxFrameSide);
+        return false;
+    }
     const QSize accepted = AcceptedFrameSize(out->VideoCodec, canvas);
     if (accepted != canvas) {
         if (pad.present) {

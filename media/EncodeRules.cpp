@@ -123,6 +123,13 @@ Rate ParseAspect(const QString& text) {
     return {r.num, r.den};
 }
 
+bool MuxerCarries(const QString& muxer, const QString& codec) {
+    static const QStringList kProgramStreams{"mpeg", "vcd", "dvd", "svcd", "vob"};
+    static const QStringList kProgramStreamCodecs{"mpeg1video", "mpeg2video", "mpeg4", "h264",
+                                                  "mp2",        "mp3",        "ac3"};
+    return !kProgramStreams.contains(muxer) || kProgramStreamCodecs.contains(codec);
+}
+
 QString AvailableEncoder(const QString& name) {
     if (avcodec_find_encoder_by_name(name.toLatin1().constData())) return name;
     for (const EncoderSubstitute& s : kEncoderSubstitutes)

@@ -53,6 +53,18 @@ QSize ParseFrameSize(const QString& text);
 // {0, 0} when it cannot be read.
 Rate ParseAspect(const QString& text);
 
+// Whether a muxer carries a codec (by FFmpeg's codec name) where FFmpeg
+// cannot tell: the MPEG program stream muxers ("mpeg", "vcd", "dvd")
+// write any audio they do not know as MPEG audio, which no player reads
+// back, so only MPEG-1/2, MPEG-4 and H.264 video and MP2, MP3 and AC-3
+// audio pass. Other muxers: true.
+bool MuxerCarries(const QString& muxer, const QString& codec);
+
+// The largest picture side a task converts to. Beyond it every picture
+// takes hundreds of megabytes on its way through the drawing and the
+// encoder; the largest size the output window offers is 7680 x 4800.
+inline constexpr int kMaxFrameSide = 8192;
+
 // The nearest frame size the video encoder accepts, keeping the
 // proportions as far as its rules allow: even sizes for encoders that take
 // 4:2:0 pictures, multiples of 4 for "rv20" and "h263p", of 16 for "rv10",

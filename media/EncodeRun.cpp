@@ -21,6 +21,7 @@
 #include "media/EncodeRules.h"
 #include "media/EncodeSetup.h"
 #include "media/FrameConvert.h"
+#include "media/OutputFile.h"
 #include "media/RegionPass.h"
 #include "media/UprightFrame.h"
 
@@ -63,6 +64,22 @@ using Clock = std::chrono::steady_clock;
 // Frames decoded ahead of the drawing thread; bounds the memory held.
 constexpr size_t kQueueDepth = 2;
 
+// How far (microseconds, and at least a tenth of the duration) an input may
+// end before its stated duration, or its time stamps stray beyond it.
+constexpr int64_t kShortfallTolerance = 1'000'000;
+
+// Time stamps of a damaged file can lie anywhere in 64 bits.
+int64_t AddSaturated(int64_t a, int64_t b) {
+    int64_t sum = 0;
+    if (__builtin_add_overflow(a, b, &sum)) return b > 0 ? INT64_MAX : INT64_MIN;
+    return sum;
+}
+int64_t SubtractSaturated(int64_t a, int64_t b) {
+    int64_t difference = 0;
+    if (__builtin_sub_overflow(a, b, &difference)) return b < 0 ? INT64_MAX : INT64_MIN;
+    return difference;
+}
+
 struct Item {
     enum Kind { Video, Audio, End } kind = End;
     QImage picture;         // Video drawn as RGB, or
@@ -71,6 +88,8 @@ struct Item {
     AVFrame* audio = nullptr;  // Audio: owned by the item
     int64_t audioTime = 0;     // Audio: microseconds from the video stream's start
     QString error;          // End: why the input ended early, if it did
+    int64_t reached = -1;   // End: where the decoded input ended, as `time`; -1 nowhere
+    int64_t strayed = 0;    // End: microseconds of pictures dropped for stray time stamps
 };
 
 // A bounded hand-over queue between the two threads of a task.
@@ -146,6 +165,10 @@ struct Input {
     int64_t videoStart = 0;  // microseconds: time 0 of the frame times
     int64_t lastVideoTime = -1;
     int64_t frameDuration = 40000;
+    // Frame times outside [earliest, latest] are broken time stamps: such
+    // frames are dropped, so a jump does not stretch the output.
+    int64_t earliest = INT64_MIN;
+    int64_t latest = INT64_MAX;
 
     ~Input() {
         avcodec_free_context(&videoDec);
@@ -191,6 +214,20 @@ struct Input {
         return {};
     }
 
+    // The file's start in frame times: where a duration counts from.
+    int64_t FileStart() const {
+        return fmt->start_time == AV_NOPTS_VALUE ? 0
+                                                 : SubtractSaturated(fmt->start_time, videoStart);
+    }
+
+    // A duration read from the time stamps or the header, not guessed from
+    // the bit rate and the file size.
+    bool DurationIsMeasured() const {
+        return fmt->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE;
+    }
+
+    bool InBounds(int64_t time) const { return time >= earliest && time <= latest; }
+
     static QString OpenDecoder(AVStream* st, const AVCodec* codec, AVCodecContext** ctx) {
         *ctx = avcodec_alloc_context3(codec);
         if (!*ctx) return AvErrorText(AVERROR(ENOMEM));
@@ -214,13 +251,13 @@ struct Input {
     int64_t VideoTime(const AVFrame* f) {
         int64_t t = f->best_effort_timestamp;
         if (t == AV_NOPTS_VALUE)
-            return lastVideoTime < 0 ? 0 : lastVideoTime + frameDuration;
-        return av_rescale_q(t, video->time_base, AV_TIME_BASE_Q) - videoStart;
+            return lastVideoTime < 0 ? 0 : AddSaturated(lastVideoTime, frameDuration);
+        return SubtractSaturated(av_rescale_q(t, video->time_base, AV_TIME_BASE_Q), videoStart);
     }
     int64_t AudioTime(const AVFrame* f) const {
         const int64_t t = f->best_effort_timestamp;
         if (t == AV_NOPTS_VALUE) return AV_NOPTS_VALUE;
-        return av_rescale_q(t, audio->time_base, AV_TIME_BASE_Q) - videoStart;
+        return SubtractSaturated(av_rescale_q(t, audio->time_base, AV_TIME_BASE_Q), videoStart);
     }
 };
 
@@ -234,6 +271,8 @@ void DecodeInput(Input& in, ItemQueue& queue, const InputFacts& facts, bool part
     media::RgbConverter rgb;
     QString error;
     int videoFrames = 0;
+    int64_t reached = -1;
+    int64_t strayed = 0;
     const int turn = NormalisedQuarterTurn(facts.rotation);
 
     auto drain = [&](AVCodecContext* dec) -> bool {
@@ -246,6 +285,12 @@ void DecodeInput(Input& in, ItemQueue& queue, const InputFacts& facts, bool part
                 item.kind = Item::Video;
                 item.time = in.VideoTime(frame.get());
                 in.lastVideoTime = item.time;
+                if (!in.InBounds(item.time)) {
+                    strayed += in.frameDuration;
+                    av_frame_unref(frame.get());
+                    continue;
+                }
+                reached = std::max(reached, AddSaturated(item.time, in.frameDuration));
                 if (!turn && partsKnown && media::RegionPass::Supports(frame->format)) {
                     // Drawn on part by part: no RGB picture needed here.
                     item.frame = av_frame_clone(frame.get());
@@ -268,6 +313,17 @@ void DecodeInput(Input& in, ItemQueue& queue, const InputFacts& facts, bool part
                 Item item;
                 item.kind = Item::Audio;
                 item.audioTime = in.AudioTime(frame.get());
+                if (item.audioTime != AV_NOPTS_VALUE) {
+                    if (!in.InBounds(item.audioTime)) {
+                        av_frame_unref(frame.get());
+                        continue;
+                    }
+                    if (frame->sample_rate > 0)
+                        reached = std::max(
+                            reached,
+                            AddSaturated(item.audioTime, av_rescale(frame->nb_samples, AV_TIME_BASE,
+                                                                    frame->sample_rate)));
+                }
                 item.audio = av_frame_clone(frame.get());
                 av_frame_unref(frame.get());
                 if (item.audio && !queue.Push(std::move(item))) return false;
@@ -310,6 +366,8 @@ void DecodeInput(Input& in, ItemQueue& queue, const InputFacts& facts, bool part
     if (!videoFrames && !stop.load()) error = QStringLiteral("No picture of the video could be decoded");
     Item end;
     end.error = error;
+    end.reached = reached;
+    end.strayed = strayed;
     queue.Push(std::move(end));
 }
 
@@ -324,12 +382,15 @@ class Output {
         avcodec_free_context(&audio_);
         av_packet_free(&packet_);
         if (fmt_) {
-            if (fmt_->pb) avio_closep(&fmt_->pb);
+            fmt_->pb = nullptr;  // the file's own
             avformat_free_context(fmt_);
         }
     }
 
-    QString Open(const TOutputOptions& out, const InputFacts& facts, const Input& in) {
+    // Sets up the encoders, then creates the file (see OutputFile) and
+    // writes the header.
+    QString Open(const TOutputOptions& out, const InputFacts& facts, const Input& in,
+                 const QString& sourcePath) {
         out_ = out;
         const AVOutputFormat* muxer = FindMuxer(out);
         if (!muxer) return QStringLiteral("No container for \"%1\"").arg(out.OutputFileName);
@@ -400,15 +461,15 @@ class Output {
                                 static_cast<int64_t>(disc->muxPreload * AV_TIME_BASE), 0);
         }
 
-        AVDictionary* ioOptions = nullptr;
-        av_dict_set(&ioOptions, "protocol_whitelist", "file", 0);
-        r = avio_open2(&fmt_->pb, ("file:" + path).constData(), AVIO_FLAG_WRITE, nullptr,
-                       &ioOptions);
-        av_dict_free(&ioOptions);
-        if (r < 0) {
+        error = file_.Create(out, sourcePath);
+        if (!error.isEmpty()) {
             av_dict_free(&muxOptions);
-            return QStringLiteral("Cannot write \"%1\": %2").arg(out.OutputFileName, AvErrorText(r));
+            return error;
         }
+        av_freep(&fmt_->url);
+        fmt_->url = av_strdup(QFile::encodeName(file_.Path()).constData());
+        fmt_->pb = file_.Io();
+        fmt_->flags |= AVFMT_FLAG_CUSTOM_IO;
         r = avformat_write_header(fmt_, &muxOptions);
         av_dict_free(&muxOptions);
         if (r < 0) return QStringLiteral("Cannot start the output file: ") + AvErrorText(r);
@@ -533,8 +594,10 @@ class Output {
         return QueueSamples(converted.get(), got);
     }
 
-    // Flushes everything and finishes the file.
+    // Flushes everything and finishes the file. A file whose header was
+    // never written is not touched.
     QString Finish() {
+        if (!headerWritten_) return file_.Close();
         QString e;
         if (audio_ && swr_) {
             // The resampler's tail, then the last partial frame.
@@ -559,14 +622,17 @@ class Output {
             if (r < 0 && e.isEmpty()) e = QStringLiteral("Cannot finish the output file: ") + AvErrorText(r);
             headerWritten_ = false;
         }
-        if (fmt_ && fmt_->pb) {
-            const int r = avio_closep(&fmt_->pb);
-            if (r < 0 && e.isEmpty()) e = QStringLiteral("Cannot write the output file: ") + AvErrorText(r);
-        }
-        return e;
+        const QString closeError = file_.Close();
+        return e.isEmpty() ? closeError : e;
     }
 
     int64_t position() const { return position_; }
+    // The file created for the task; empty before Open created it.
+    const QString& FilePath() const { return file_.Path(); }
+    // Video packets in the file so far.
+    int64_t VideoPackets() const { return videoPackets_; }
+    // Leaves the file on disk; else it is removed when the output ends.
+    void KeepFile() { file_.Keep(); }
 
   private:
     QString BuildFilter(const QString& chain) {
@@ -635,6 +701,11 @@ class Output {
         while ((r = avcodec_receive_packet(enc, packet_)) >= 0) {
             av_packet_rescale_ts(packet_, enc->time_base, st->time_base);
             packet_->stream_index = st->index;
+            if (st == videoStream_) ++videoPackets_;
+            if (!TimeStampRises(packet_, st == videoStream_ ? lastDts_[0] : lastDts_[1])) {
+                av_packet_unref(packet_);
+                continue;
+            }
             r = av_interleaved_write_frame(fmt_, packet_);
             if (r < 0) return QStringLiteral("Cannot write the output file: ") + AvErrorText(r);
         }
@@ -642,6 +713,20 @@ class Output {
             return QStringLiteral("The %1 encoder failed: %2")
                 .arg(QString::fromLatin1(enc->codec->name), AvErrorText(r));
         return {};
+    }
+
+    // Whether the muxer takes the packet's decoding time: it must rise (or,
+    // where the muxer is not strict, at least stay). FLAC's last packet
+    // holds no data, only the stream header updated, stamped like the
+    // packet before it: the muxers that read that header take it, a strict
+    // one (AVI) would fail the whole complete file for it, so there it is
+    // left out.
+    bool TimeStampRises(const AVPacket* packet, int64_t& last) const {
+        if (packet->dts == AV_NOPTS_VALUE) return true;
+        const int64_t least = last + !(fmt_->oformat->flags & AVFMT_TS_NONSTRICT);
+        if (packet->size == 0 && last != AV_NOPTS_VALUE && packet->dts < least) return false;
+        last = packet->dts;
+        return true;
     }
 
     // Volume, then into the FIFO that cuts the encoder's frame sizes.
@@ -737,6 +822,7 @@ class Output {
     }
 
     TOutputOptions out_;
+    OutputFile file_;  // destroyed after the muxer that writes into it
     AVFormatContext* fmt_ = nullptr;
     AVCodecContext* video_ = nullptr;
     AVCodecContext* audio_ = nullptr;
@@ -755,6 +841,8 @@ class Output {
     FramePtr last_;
     int64_t nextIndex_ = 0;
     int64_t position_ = 0;
+    int64_t videoPackets_ = 0;
+    int64_t lastDts_[2] = {AV_NOPTS_VALUE, AV_NOPTS_VALUE};  // video, audio
 
     SwrContext* swr_ = nullptr;
     int swrRate_ = 0, swrFormat_ = -1;
@@ -767,18 +855,24 @@ class Output {
 
 }  // namespace
 
-QString RunTask(const TInputOptions& input, const TOutputOptions& output, const TaskHook& hook, const InputFacts& facts, RunControl& control,
-                const RunCallbacks& callbacks, EncoderPriority priority) {
+TaskResult RunTask(const TInputOptions& input, const TOutputOptions& output, const TaskHook& hook,
+                   const InputFacts& facts, RunControl& control, const RunCallbacks& callbacks,
+                   EncoderPriority priority) {
     ApplyThreadPriority(priority);
     Input in;
     QString error = in.Open(input.SourcePath);
-    if (!error.isEmpty()) return error;
-    Output out;
-    error = out.Open(output, facts, in);
-    if (!error.isEmpty()) {
-        out.Finish();
-        return error;
+    if (!error.isEmpty()) return {error, {}};
+    const int64_t duration = facts.duration;
+    const bool durationMeasured = duration > 0 && in.DurationIsMeasured();
+    if (durationMeasured) {
+        const int64_t margin = std::max(kShortfallTolerance, duration / 10);
+        in.earliest = SubtractSaturated(in.FileStart(), margin);
+        in.latest = AddSaturated(AddSaturated(in.FileStart(), duration), margin);
     }
+    Output out;
+    error = out.Open(output, facts, in, input.SourcePath);
+    if (!error.isEmpty()) return {error, {}};
+    if (callbacks.outputCreated) callbacks.outputCreated(out.FilePath());
 
     ItemQueue queue;
     std::atomic<bool> stopDecoding{false};
@@ -790,15 +884,20 @@ QString RunTask(const TInputOptions& input, const TOutputOptions& output, const 
         [&] { DecodeInput(in, queue, facts, partsKnown, priority, stopDecoding); });
     media::RegionPass region;
 
-    const int64_t duration = facts.duration;
     Clock::time_point nextReport = Clock::now();
     QString endError;
+    int64_t reached = -1;
+    int64_t strayed = 0;
+    bool ended = false;
     while (true) {
         control.WaitWhilePaused();
         if (control.stop.load()) break;
         Item item = queue.Pop();
         if (item.kind == Item::End) {
             endError = item.error;
+            reached = item.reached;
+            strayed = item.strayed;
+            ended = true;
             break;
         }
         if (item.kind == Item::Video && item.frame) {
@@ -826,9 +925,29 @@ QString RunTask(const TInputOptions& input, const TOutputOptions& output, const 
 
     const QString finishError = out.Finish();
     if (error.isEmpty()) error = endError;
+    if (error.isEmpty() && ended && durationMeasured) {
+        // An input that ends clearly before its stated duration is cut or
+        // damaged, and so is one that left out many pictures for their time
+        // stamps: what was converted stays, but the task did not finish.
+        const auto seconds = [](int64_t us) { return QString::number(us / 1e6, 'f', 1); };
+        const int64_t tolerance = std::max(kShortfallTolerance, duration / 10);
+        const int64_t got = std::max<int64_t>(0, SubtractSaturated(reached, in.FileStart()));
+        if (duration - got > tolerance)
+            error = QStringLiteral("The input ended at %1 s of %2 s")
+                        .arg(seconds(got), seconds(duration));
+        else if (strayed > tolerance)
+            error = QStringLiteral(
+                        "%1 s of pictures were left out: their time stamps lie "
+                        "outside the input's %2 s")
+                        .arg(seconds(strayed), seconds(duration));
+    }
     if (error.isEmpty()) error = finishError;
+    // A finished file with pictures plays (a stopped or cut one as far as it
+    // got); anything less is removed.
+    const bool keep = finishError.isEmpty() && out.VideoPackets() > 0;
+    if (keep) out.KeepFile();
     if (error.isEmpty() && callbacks.progress) callbacks.progress(out.position(), duration);
-    return error;
+    return {error, keep ? out.FilePath() : QString()};
 }
 
 }  // namespace encoding

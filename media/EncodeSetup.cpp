@@ -98,8 +98,15 @@ AVCodecContext* NewVideoEncoder(const InputFacts& facts, const TOutputOptions& o
 
     AVRational rate = SaneSourceRate(facts);
     if (const Rate r = ParseFrameRate(out.FrameRate); r.num) rate = {r.num, r.den};
-    if (codec->supported_framerates)
-        rate = codec->supported_framerates[av_find_nearest_q_idx(rate, codec->supported_framerates)];
+    // MPEG-1 and MPEG-2 video take only their eight standard rates (the
+    // encoder's list adds unofficial ones it then refuses): the nearest is
+    // taken, as for frame sizes.
+    static constexpr AVRational kMpegRates[] = {{24000, 1001}, {24, 1}, {25, 1},
+                                                {30000, 1001}, {30, 1}, {50, 1},
+                                                {60000, 1001}, {60, 1}, {0, 0}};
+    const bool mpeg = codec->id == AV_CODEC_ID_MPEG1VIDEO || codec->id == AV_CODEC_ID_MPEG2VIDEO;
+    if (const AVRational* rates = mpeg ? kMpegRates : codec->supported_framerates)
+        rate = rates[av_find_nearest_q_idx(rate, rates)];
     if (codec->id == AV_CODEC_ID_MPEG4 || codec->id == AV_CODEC_ID_H263 ||
         codec->id == AV_CODEC_ID_H263P || codec->id == AV_CODEC_ID_FLV1 ||
         codec->id == AV_CODEC_ID_RV10 || codec->id == AV_CODEC_ID_RV20 ||
@@ -209,33 +216,121 @@ AVCodecContext* NewAudioEncoder(const InputFacts& facts, const TOutputOptions& o
 }
 
 bool OpenEncoder(AVCodecContext* ctx, QString* error) {
-    const int r = avcodec_open2(ctx, ctx->codec, nullptr);
+    // A failed open clears the codec and the channel layout: the text is
+    // made first.
+    const AVCodec* codec = ctx->codec;
+    const bool video = ctx->codec_type == AVMEDIA_TYPE_VIDEO;
+    const QString text = QStringLiteral("Cannot open the %1 encoder \"%2\" (%3)")
+                             .arg(video ? QStringLiteral("video") : QStringLiteral("audio"),
+                                  QString::fromLatin1(codec->name),
+                                  video ? QStringLiteral("%1x%2, %3/%4 frames/s")
+                                              .arg(ctx->width)
+                                              .arg(ctx->height)
+                                              .arg(ctx->framerate.num)
+                                              .arg(ctx->framerate.den)
+                                        : QStringLiteral("%1 Hz, %2 channels, %3 bit/s")
+                                              .arg(ctx->sample_rate)
+                                              .arg(ctx->ch_layout.nb_channels)
+                                              .arg(ctx->bit_rate));
+    const int r = avcodec_open2(ctx, codec, nullptr);
     if (r >= 0) return true;
-    *error = QStringLiteral("Cannot open the %1 encoder \"%2\" (%3): %4")
-                 .arg(ctx->codec_type == AVMEDIA_TYPE_VIDEO ? QStringLiteral("video")
-                                                            : QStringLiteral("audio"),
-                      QString::fromLatin1(ctx->codec->name),
-                      ctx->codec_type == AVMEDIA_TYPE_VIDEO
-                          ? QStringLiteral("%1x%2").arg(ctx->width).arg(ctx->height)
-                          : QStringLiteral("%1 Hz, %2 channels, %3 bit/s")
-                                .arg(ctx->sample_rate)
-                                .arg(ctx->ch_layout.nb_channels)
-                                .arg(ctx->bit_rate),
-                      AvErrorText(r));
+    *error = text + QStringLiteral(": ") + AvErrorText(r);
     return false;
 }
+
+namespace {
+
+// A seekable output that keeps nothing: the muxer's header goes nowhere.
+struct NullSink {
+    int64_t position = 0;
+    int64_t size = 0;
+};
+
+int NullWrite(void* opaque, uint8_t*, int size) {
+    auto* sink = static_cast<NullSink*>(opaque);
+    sink->position += size;
+    sink->size = std::max(sink->size, sink->position);
+    return size;
+}
+
+int64_t NullSeek(void* opaque, int64_t offset, int whence) {
+    auto* sink = static_cast<NullSink*>(opaque);
+    switch (whence & ~AVSEEK_FORCE) {
+        case AVSEEK_SIZE:
+            return sink->size;
+        case SEEK_SET:
+            return sink->position = offset;
+        case SEEK_CUR:
+            return sink->position += offset;
+        case SEEK_END:
+            return sink->position = sink->size + offset;
+        default:
+            return AVERROR(EINVAL);
+    }
+}
+
+// Writes the muxer's header for streams of these encoders into nothing:
+// the muxer's own refusal of a codec it cannot hold (FLAC in a QuickTime
+// file, anything but MP3 in SWF) comes now instead of after the file was
+// created.
+bool TryWriteHeader(const AVOutputFormat* muxer, AVCodecContext* video, AVCodecContext* audio,
+                    QString* error) {
+    AVFormatContext* fmt = nullptr;
+    int r = avformat_alloc_output_context2(&fmt, muxer, nullptr, nullptr);
+    if (r < 0) {
+        *error = AvErrorText(r);
+        return false;
+    }
+    NullSink sink;
+    constexpr int kBufferSize = 4096;
+    auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
+    AVIOContext* io =
+        buffer ? avio_alloc_context(buffer, kBufferSize, 1, &sink, nullptr, NullWrite, NullSeek)
+               : nullptr;
+    r = io ? 0 : AVERROR(ENOMEM);
+    if (!io) av_free(buffer);
+    for (AVCodecContext* encoder : {video, audio}) {
+        if (!encoder || r < 0) continue;
+        AVStream* st = avformat_new_stream(fmt, nullptr);
+        r = st ? avcodec_parameters_from_context(st->codecpar, encoder) : AVERROR(ENOMEM);
+        if (st) st->time_base = encoder->time_base;
+    }
+    if (r >= 0) {
+        fmt->pb = io;
+        fmt->flags |= AVFMT_FLAG_CUSTOM_IO;
+        r = avformat_write_header(fmt, nullptr);
+    }
+    fmt->pb = nullptr;
+    avformat_free_context(fmt);
+    if (io) {
+        av_freep(&io->buffer);
+        avio_context_free(&io);
+    }
+    if (r >= 0) return true;
+    *error =
+        QStringLiteral("The \"%1\" container cannot hold %2 video%3")
+            .arg(QString::fromLatin1(muxer->name),
+                 QString::fromLatin1(avcodec_get_name(video->codec_id)),
+                 audio ? QStringLiteral(" with %1 audio").arg(avcodec_get_name(audio->codec_id))
+                       : QString());
+    return false;
+}
+
+}  // namespace
 
 bool TryOpenEncoders(const InputFacts& facts, const TOutputOptions& out, QString* error) {
     const AVOutputFormat* muxer = FindMuxer(out);
     AVCodecContext* video = NewVideoEncoder(facts, out, muxer, error);
     if (!video) return false;
     video->thread_count = 1;  // a check only: no thread pool needed
+    AVCodecContext* audio = nullptr;
     bool ok = OpenEncoder(video, error);
+    if (ok) {
+        audio = NewAudioEncoder(facts, out, muxer, error);
+        ok = audio ? OpenEncoder(audio, error) : error->isEmpty();
+    }
+    if (ok) ok = TryWriteHeader(muxer, video, audio, error);
     avcodec_free_context(&video);
-    if (!ok) return false;
-    AVCodecContext* audio = NewAudioEncoder(facts, out, muxer, error);
-    if (!audio) return error->isEmpty();
-    ok = OpenEncoder(audio, error);
     avcodec_free_context(&audio);
     return ok;
 }

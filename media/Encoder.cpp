@@ -5,6 +5,7 @@
 
 #include <malloc.h>
 
+#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -29,6 +30,10 @@ struct Encoder::State {
     // Tasks are added and read on the owner's thread; the worker only reads
     // the tasks of its run, which are not changed while it runs.
     std::vector<Task> tasks;
+    // The names tasks created their files under, by task index; written by
+    // the worker.
+    mutable std::mutex createdMutex;
+    std::map<int, QString> created;
     QString lastError;
     EncoderPriority priority = EncoderPriority::Normal;
     int nextTask = 0;
@@ -123,7 +128,16 @@ int Encoder::TaskCount() const {
 
 QString Encoder::TaskOutputFile(int task) const {
     if (task < 0 || task >= TaskCount()) return {};
+    {
+        std::lock_guard lock(d_->createdMutex);
+        if (const auto it = d_->created.find(task); it != d_->created.end()) return it->second;
+    }
     return d_->tasks[task].output.OutputFileName;
+}
+
+bool Encoder::TaskCreatedFile(int task) const {
+    std::lock_guard lock(d_->createdMutex);
+    return d_->created.count(task) > 0;
 }
 
 TOutputOptions Encoder::TaskOutput(int task) const {
@@ -161,13 +175,19 @@ bool Encoder::Start() {
                         emit progress(index, position, duration);
                     });
                 };
-                const QString error = encoding::RunTask(task.input, task.output,
-                                                        {task.hook, task.changedAreas}, task.facts,
-                                                        *control, callbacks, priority);
-                if (control->stop.load() && error.isEmpty()) break;  // stopped: not reported
-                end.finished = error.isEmpty();
-                end.failed = !error.isEmpty();
-                end.error = error;
+                callbacks.outputCreated = [this, index](const QString& path) {
+                    std::lock_guard lock(d_->createdMutex);
+                    d_->created[index] = path;
+                };
+                const encoding::TaskResult result =
+                    encoding::RunTask(task.input, task.output, {task.hook, task.changedAreas},
+                                      task.facts, *control, callbacks, priority);
+                // stopped: not reported
+                if (control->stop.load() && result.error.isEmpty()) break;
+                end.finished = result.error.isEmpty();
+                end.failed = !result.error.isEmpty();
+                end.error = result.error;
+                end.outputFile = result.outputFile;
             }
             d_->Post(gen, [this, end] { emit terminated(end); });
         }
@@ -226,5 +246,7 @@ bool Encoder::ClearTasks() {
     d_->Join();
     d_->tasks.clear();
     d_->nextTask = 0;
+    std::lock_guard lock(d_->createdMutex);
+    d_->created.clear();
     return true;
 }

@@ -49,6 +49,10 @@ struct TTerminateInfo {
     bool finished = false;  // the task ran to the end of its input
     bool failed = false;    // the task ended by an error; `error` says which
     QString error;
+    // The file the task left: finished, or as far as it got; empty when
+    // none stays (a task that fails before its first picture, or whose
+    // file could not be finished, leaves nothing).
+    QString outputFile;
 };
 Q_DECLARE_METATYPE(TTerminateInfo)
 
@@ -76,7 +80,10 @@ class Encoder : public QObject {
     int AddTask(const TInputOptions& input);
     // Sets the task's output file and settings and checks them (container,
     // encoders, sizes, rates); the hook may be empty. False with
-    // LastError() when they cannot be used.
+    // LastError() when they cannot be used. Nothing is created on disk yet:
+    // a task creates its file exclusively when it starts, by the naming
+    // rule when the settings carry a NameBase, else under OutputFileName,
+    // which must not exist then.
     bool SetTaskOutput(int task, const TOutputOptions& output, VideoInputHook hook,
                        HookChangedAreas changedAreas = {});
     // Removes the most recently added task (after SetTaskOutput failed).
@@ -84,7 +91,12 @@ class Encoder : public QObject {
     QString LastError() const;
 
     int TaskCount() const;
+    // The task's output file: the planned name until the task has created
+    // its file, then the name it got (the naming rule's next one when
+    // another run took the planned name meanwhile).
     QString TaskOutputFile(int task) const;
+    // Whether the task has created its output file (named by TaskOutputFile).
+    bool TaskCreatedFile(int task) const;
     // The output settings as the task will use them, after the encoder
     // replaced what the FFmpeg build lacks and brought the frame size to
     // one the video encoder accepts.

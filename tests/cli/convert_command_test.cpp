@@ -1,6 +1,7 @@
 // `tessaly-batch convert` on real files: every output format read back with
 // ffprobe, padding and naming, the watermark in the decoded output, a bad
-// job among good ones, and the refusals of bad usage.
+// job among good ones, the refusals of bad usage, two runs into one folder,
+// a cut input, a file named twice, the stop signals and a full disk.
 
 #include <gtest/gtest.h>
 
@@ -62,6 +63,16 @@ QString Source() {
     r.height = 240;
     r.seconds = "1";
     r.audio = true;
+    return MakeVideo(r);
+}
+
+// 20 s at 640 x 480: long enough to stop half-way or to fill a small disk.
+QString LongSource() {
+    VideoRecipe r;
+    r.fileName = "convert-long.mp4";
+    r.width = 640;
+    r.height = 480;
+    r.seconds = "20";
     return MakeVideo(r);
 }
 
@@ -244,12 +255,7 @@ TEST(BatchConvert, ParallelJobsVolumeTagAndCtrlC) {
     }
 
     // Ctrl-C half-way through a longer file: stopped, and what was written plays.
-    VideoRecipe r;
-    r.fileName = "convert-long.mp4";
-    r.width = 640;
-    r.height = 480;
-    r.seconds = "20";
-    const QString longer = MakeVideo(r);
+    const QString longer = LongSource();
     ASSERT_FALSE(longer.isEmpty());
     QProcess process;
     process.start(TESSALY_BATCH, {"convert", "--format", "MP4", "--video-encoder", "H264", "--to", out,
@@ -270,4 +276,126 @@ TEST(BatchConvert, ParallelJobsVolumeTagAndCtrlC) {
     const int frames = CountVideoFrames(out + "/convert-long_(new).mp4");
     EXPECT_GT(frames, 0);
     EXPECT_LT(frames, 599);
+}
+
+TEST(BatchConvert, TwoProcessesIntoOneFolderWriteTwoFiles) {
+    const QString source = Source();
+    ASSERT_FALSE(source.isEmpty());
+    const QString out = Folder("convert-twice");
+    // Both plan "convert-src_(new).avi" before either has created it.
+    QProcess first, second;
+    for (QProcess* p : {&first, &second}) p->start(TESSALY_BATCH, {"convert", "--to", out, source});
+    QStringList outputs;
+    for (QProcess* p : {&first, &second}) {
+        ASSERT_TRUE(p->waitForFinished(600000));
+        EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
+        outputs << QString::fromUtf8(p->readAllStandardOutput()).trimmed();
+    }
+    outputs.sort();
+    EXPECT_EQ(outputs,
+              (QStringList{out + "/convert-src_(new).avi", out + "/convert-src_(new_1).avi"}));
+    EXPECT_EQ(QDir(out).entryList(QDir::Files).size(), 2);
+    for (const QString& file : outputs) EXPECT_EQ(CountVideoFrames(file), 30) << file.toStdString();
+}
+
+TEST(BatchConvert, ACutInputFailsAndAFileNamedTwiceIsSkipped) {
+    VideoRecipe r;
+    r.fileName = "convert-ten.mp4";
+    r.width = 64;
+    r.height = 48;
+    r.seconds = "10";
+    r.videoOptions = {"-movflags", "+faststart"};  // the index in front: the cut file opens
+    r.audio = true;
+    const QString whole = MakeVideo(r);
+    ASSERT_FALSE(whole.isEmpty());
+    const QString cut = ScratchPath("convert-cut.mp4");
+    QFile::remove(cut);
+    ASSERT_TRUE(QFile::copy(whole, cut));
+    ASSERT_TRUE(QFile::resize(cut, QFileInfo(whole).size() / 5));
+    const QString out = Folder("convert-cut-out");
+
+    BatchRun run = Convert({"--to", out, cut});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.outputs.isEmpty());
+    EXPECT_TRUE(run.err.contains("The input ended at 1.")) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(out + "/convert-cut_(new).avi holds what was converted"))
+        << run.err.toStdString();
+    EXPECT_TRUE(run.err.endsWith("0 converted, 1 failed\n")) << run.err.toStdString();
+
+    // The same file three times, spelt three ways: converted once.
+    const QString source = Source();
+    const QString folder = QFileInfo(source).path();
+    run =
+        Convert({"--to", out, source, folder + "/./convert-src.mp4", folder + "//convert-src.mp4"});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.outputs, QStringList{out + "/convert-src_(new).avi"});
+    EXPECT_EQ(run.err.count("skipped, listed twice"), 2) << run.err.toStdString();
+    EXPECT_TRUE(run.err.endsWith("1 converted, 0 failed, 2 skipped\n")) << run.err.toStdString();
+}
+
+TEST(BatchConvert, SigtermAndSighupStopLikeCtrlC) {
+    const QString longer = LongSource();
+    ASSERT_FALSE(longer.isEmpty());
+    const QString out = Folder("convert-signals");
+    for (const int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        QProcess process;
+        process.start(TESSALY_BATCH, {"convert", "--format", "MP4", "--to", out, longer});
+        ASSERT_TRUE(process.waitForStarted());
+        QString err;
+        while (!err.contains("progress:") && process.state() == QProcess::Running) {
+            process.waitForReadyRead(1000);
+            err += QString::fromUtf8(process.readAllStandardError());
+        }
+        ::kill(static_cast<pid_t>(process.processId()), signal);
+        ASSERT_TRUE(process.waitForFinished(60000));
+        err += QString::fromUtf8(process.readAllStandardError());
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 1);
+        EXPECT_TRUE(err.endsWith("0 converted, 1 failed\n")) << err.toStdString();
+        // The file holds what was converted, finished so that it plays.
+        const QString file =
+            out + (signal == SIGTERM ? "/convert-long_(new).mp4" : "/convert-long_(new_1).mp4");
+        EXPECT_TRUE(err.contains(": stopped; " + file + " holds what was converted"))
+            << err.toStdString();
+        const int frames = CountVideoFrames(file);
+        EXPECT_GT(frames, 0);
+        EXPECT_LT(frames, 599);
+    }
+}
+
+namespace {
+
+// A small tmpfs mounted on a scratch folder while the object lives (root
+// only).
+class SmallDisk {
+  public:
+    SmallDisk(const QString& folder, const QString& size) : folder_(folder) {
+        mounted_ = RunTool("mount", {"-t", "tmpfs", "-o", "size=" + size, "tmpfs", folder}).ok;
+    }
+    ~SmallDisk() {
+        if (mounted_) RunTool("umount", {folder_});
+    }
+    bool mounted() const { return mounted_; }
+
+  private:
+    QString folder_;
+    bool mounted_ = false;
+};
+
+}  // namespace
+
+TEST(BatchConvert, AFullDiskLeavesNoUnreadableFile) {
+    const QString source = LongSource();
+    ASSERT_FALSE(source.isEmpty());
+    const QString out = Folder("convert-full");
+    const SmallDisk disk(out, "48k");
+    if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
+
+    const BatchRun run = Convert({"--format", "MP4", "--to", out, source});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.outputs.isEmpty());
+    EXPECT_TRUE(run.err.contains("No space left on device")) << run.err.toStdString();
+    EXPECT_TRUE(run.err.endsWith("0 converted, 1 failed\n")) << run.err.toStdString();
+    EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList{});
 }

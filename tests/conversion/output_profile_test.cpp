@@ -451,7 +451,10 @@ TEST(OutputProfile, NameBase) {
     for (const auto& k : cases) {
         OutputChoices c = Into(k.folder);
         c.toFolder = k.toFolder;
-        EXPECT_EQ(Build(c, Job(k.source)).OutputFileName, k.name) << k.source;
+        const TOutputOptions out = Build(c, Job(k.source));
+        EXPECT_EQ(out.OutputFileName, k.name) << k.source;
+        // The encoder names the file again from the base when it creates it.
+        EXPECT_EQ(out.NameBase + "_(new)" + out.FileSuffix, k.name) << k.source;
     }
 }
 

@@ -195,3 +195,30 @@ TEST_F(RunFixture, OpenDestinationAfterARunBesideTheSourcesSelectsTheLastFile) {
     EXPECT_EQ(actions.calls, QStringList{"select " + finished.back()});
     for (const QString& file : finished) QFile::remove(file);
 }
+
+TEST_F(RunFixture, ANameTakenBeforeItsTaskStartsGivesTheNextOne) {
+    // Three seconds, so the first task surely still runs (held by the pause)
+    // when another run creates the second job's planned file.
+    media_fixtures::VideoRecipe recipe;
+    recipe.fileName = "run_long.mp4";
+    recipe.width = 160;
+    recipe.height = 120;
+    recipe.seconds = "3";
+    const ProbeResult longer = ProbeVideoFile(media_fixtures::MakeVideo(recipe));
+    ASSERT_TRUE(longer.job.has_value()) << longer.error.toStdString();
+    ASSERT_TRUE(run->Start(Inputs({*longer.job, Job("run_b.mp4")})));
+    run->Pause();
+    QFile other(out.filePath("run_b_(new).avi"));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.write("another run's");
+    other.close();
+    run->Resume();
+
+    ASSERT_TRUE(WaitUntilClosed());
+    const QString used = out.filePath("run_b_(new_1).avi");
+    EXPECT_EQ(finished, QStringList({out.filePath("run_long_(new).avi"), used}));
+    EXPECT_EQ(run->LastOutputFile(), used);
+    EXPECT_TRUE(run->ClipLine().endsWith("run_b_(new_1).avi")) << run->ClipLine().toStdString();
+    ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+    EXPECT_EQ(other.readAll(), "another run's");
+}

@@ -1,7 +1,8 @@
 // The encoder on real files: tasks run one after another, the hook draws
 // into every frame, sizes are brought to what the encoder accepts, pause
 // loses nothing, stop leaves a playable file, a failing task does not stop
-// the next one.
+// the next one, a cut input fails, stray time stamps do not stretch the
+// output, and output files are created exclusively.
 
 #include <gtest/gtest.h>
 
@@ -392,4 +393,213 @@ TEST(Encoder, RunsAtTheChosenPriority) {
     ASSERT_EQ(run.ends.size(), 2u);
     EXPECT_TRUE(run.ends[0].finished);
     EXPECT_EQ(niceness.load(), 15);  // the drawing runs on the worker, at nice 15
+}
+
+namespace {
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+struct StreamPart {
+    const char* seconds;
+    const char* offset;  // of its time stamps
+};
+
+// An MPEG program stream joined from parts made apart, whose time stamps
+// jump where the parts meet. Its duration is read from the time stamps
+// near its end, which the last part fills alone.
+QString JumpingProgramStream(const QString& name, std::initializer_list<StreamPart> parts) {
+    QByteArray joined;
+    for (const StreamPart& part : parts) {
+        const QString piece = ScratchPath("enc-jump-part.mpg");
+        // Large pictures (quantiser 1), so that two seconds fill the stretch
+        // FFmpeg reads the final time stamps from.
+        const ToolRun run =
+            RunTool("ffmpeg", {"-v",
+                               "error",
+                               "-y",
+                               "-f",
+                               "lavfi",
+                               "-i",
+                               QStringLiteral("testsrc2=s=320x240:r=25:d=%1").arg(part.seconds),
+                               "-f",
+                               "lavfi",
+                               "-i",
+                               QStringLiteral("sine=d=%1").arg(part.seconds),
+                               "-c:v",
+                               "mpeg1video",
+                               "-q:v",
+                               "1",
+                               "-c:a",
+                               "mp2",
+                               "-output_ts_offset",
+                               part.offset,
+                               piece});
+        if (!run.ok) return {};
+        joined += ReadAll(piece);
+    }
+    return WriteScratchFile(name, joined);
+}
+
+}  // namespace
+
+TEST(Encoder, AnInputCutShortFailsAndKeepsWhatWasConverted) {
+    EnsureApplication();
+    // Ten seconds with the index in front, so the cut file still opens and
+    // states ten seconds.
+    const QString whole = MakeVideo({.fileName = "enc-ten.mp4",
+                                     .width = 64,
+                                     .height = 48,
+                                     .seconds = "10",
+                                     .videoOptions = {"-movflags", "+faststart"},
+                                     .audio = true});
+    ASSERT_FALSE(whole.isEmpty());
+    const QString cut = ScratchPath("enc-cut.mp4");
+    ASSERT_TRUE(QFile::copy(whole, cut));
+    ASSERT_TRUE(QFile::resize(cut, QFileInfo(whole).size() / 5));
+
+    Encoder encoder;
+    const char* outputs[] = {"enc-cut-out.avi", "enc-ten-out.avi"};
+    const QString inputs[] = {cut, whole};
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(encoder.AddTask({inputs[i], {}}), i) << encoder.LastError().toStdString();
+        TOutputOptions out;
+        out.OutputFileName = ScratchPath(outputs[i]);
+        ASSERT_TRUE(encoder.SetTaskOutput(i, out, {})) << encoder.LastError().toStdString();
+    }
+    ASSERT_TRUE(encoder.Start());
+    const RunRecord run = WaitForRun(encoder);
+    ASSERT_EQ(run.ends.size(), 3u);
+
+    // The cut input: failed, saying where it ended; what was converted stays.
+    EXPECT_TRUE(run.ends[0].failed);
+    EXPECT_TRUE(run.ends[0].error.startsWith("The input ended at 1."))
+        << run.ends[0].error.toStdString();
+    EXPECT_TRUE(run.ends[0].error.endsWith(" of 10.0 s")) << run.ends[0].error.toStdString();
+    EXPECT_EQ(run.ends[0].outputFile, ScratchPath(outputs[0]));
+    const double kept = DurationOf(Probe(ScratchPath(outputs[0])));
+    EXPECT_GT(kept, 0.5);
+    EXPECT_LT(kept, 3.0);
+    // The whole input: converted.
+    EXPECT_TRUE(run.ends[1].finished) << run.ends[1].error.toStdString();
+    EXPECT_NEAR(DurationOf(Probe(ScratchPath(outputs[1]))), 10.0, 0.1);
+}
+
+TEST(Encoder, TimeStampsFarOutsideTheDurationAreDropped) {
+    EnsureApplication();
+    // 3.7 s whose time stamps jump to 700 s for a fifth of a second, and
+    // 3.1 s whose pictures of the middle two seconds lie at 700 s.
+    const QString blip =
+        JumpingProgramStream("enc-blip.mpg", {{"2", "0"}, {"0.2", "700"}, {"2", "2.2"}});
+    const QString jump =
+        JumpingProgramStream("enc-jump.mpg", {{"1", "0"}, {"2", "700"}, {"2", "1.1"}});
+    ASSERT_FALSE(blip.isEmpty());
+    ASSERT_FALSE(jump.isEmpty());
+    Encoder encoder;
+    const char* outputs[] = {"enc-blip-out.avi",
+                             "enc-jump-out.avi"};  // constant rate: gaps are filled
+    const QString inputs[] = {blip, jump};
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(encoder.AddTask({inputs[i], {}}), i) << encoder.LastError().toStdString();
+        TOutputOptions out;
+        out.OutputFileName = ScratchPath(outputs[i]);
+        ASSERT_TRUE(encoder.SetTaskOutput(i, out, {})) << encoder.LastError().toStdString();
+    }
+    int64_t furthest = 0, duration = 0;
+    QObject guard;
+    QObject::connect(&encoder, &Encoder::progress, &guard,
+                     [&](int task, qint64 position, qint64 d) {
+                         if (task != 0) return;
+                         furthest = std::max<int64_t>(furthest, position);
+                         duration = d;
+                     });
+    ASSERT_TRUE(encoder.Start());
+    const RunRecord run = WaitForRun(encoder);
+    ASSERT_EQ(run.ends.size(), 3u);
+
+    // A few stray pictures are left out: the output and the progress follow
+    // the input's 3.7 s, not the 700 s of its stray time stamps.
+    EXPECT_TRUE(run.ends[0].finished) << run.ends[0].error.toStdString();
+    EXPECT_NEAR(duration, 3'670'000, 100'000);
+    EXPECT_LT(furthest, 5'000'000);
+    double length = DurationOf(Probe(ScratchPath(outputs[0])));
+    EXPECT_GT(length, 3.5);
+    EXPECT_LT(length, 5.0);
+    // Two seconds left out: not converted, but the rest stays.
+    EXPECT_TRUE(run.ends[1].failed);
+    EXPECT_TRUE(run.ends[1].error.contains("2.0 s of pictures were left out"))
+        << run.ends[1].error.toStdString();
+    EXPECT_EQ(run.ends[1].outputFile, ScratchPath(outputs[1]));
+    length = DurationOf(Probe(ScratchPath(outputs[1])));
+    EXPECT_GT(length, 2.5);
+    EXPECT_LT(length, 4.5);
+}
+
+TEST(Encoder, OutputFilesAreCreatedExclusivelyWhenTheTaskStarts) {
+    EnsureApplication();
+    const QString source = MakeVideo({.fileName = "enc-small.mp4",
+                                      .width = 160,
+                                      .height = 120,
+                                      .seconds = "0.4",
+                                      .audio = true});
+    ASSERT_FALSE(source.isEmpty());
+    const auto named = [](const QString& base) {
+        TOutputOptions out;
+        out.NameBase = ScratchPath(base);
+        out.FileSuffix = ".avi";
+        out.OutputFileName = out.NameBase + "_(new).avi";
+        return out;
+    };
+
+    // Planned as "_(new)", which another run creates before this task
+    // starts: the task takes the next name and leaves the other file alone.
+    // A fixed name that exists by then fails the task.
+    Encoder encoder;
+    ASSERT_EQ(encoder.AddTask({source, {}}), 0);
+    ASSERT_TRUE(encoder.SetTaskOutput(0, named("enc-name"), {}));
+    ASSERT_EQ(encoder.AddTask({source, {}}), 1);
+    TOutputOptions fixed;
+    fixed.OutputFileName = ScratchPath("enc-fixed.avi");
+    ASSERT_TRUE(encoder.SetTaskOutput(1, fixed, {}));
+    EXPECT_FALSE(QFile::exists(ScratchPath("enc-name_(new).avi")));  // nothing made yet
+    const QString others = WriteScratchFile("enc-name_(new).avi", "another run's");
+    WriteScratchFile("enc-fixed.avi", "another run's");
+    ASSERT_TRUE(encoder.Start());
+    RunRecord run = WaitForRun(encoder);
+    ASSERT_EQ(run.ends.size(), 3u);
+    EXPECT_TRUE(run.ends[0].finished) << run.ends[0].error.toStdString();
+    EXPECT_EQ(run.ends[0].outputFile, ScratchPath("enc-name_(new_1).avi"));
+    EXPECT_EQ(encoder.TaskOutputFile(0), ScratchPath("enc-name_(new_1).avi"));
+    EXPECT_TRUE(encoder.TaskCreatedFile(0));
+    EXPECT_FALSE(encoder.TaskCreatedFile(1));  // refused: "enc-fixed.avi" is not its file
+    EXPECT_EQ(CountVideoFrames(ScratchPath("enc-name_(new_1).avi")), 10);
+    EXPECT_TRUE(run.ends[1].failed);
+    EXPECT_TRUE(run.ends[1].error.contains("exists already")) << run.ends[1].error.toStdString();
+    EXPECT_TRUE(run.ends[1].outputFile.isEmpty());
+    EXPECT_EQ(ReadAll(others), "another run's");
+    EXPECT_EQ(ReadAll(ScratchPath("enc-fixed.avi")), "another run's");
+
+    // Two encoders planning the same name and starting at once.
+    Encoder a, b;
+    int ended = 0;
+    QStringList files;
+    QEventLoop loop;
+    for (Encoder* e : {&a, &b}) {
+        ASSERT_EQ(e->AddTask({source, {}}), 0);
+        ASSERT_TRUE(e->SetTaskOutput(0, named("enc-race"), {}));
+        QObject::connect(e, &Encoder::terminated, &loop, [&](const TTerminateInfo& info) {
+            if (info.task == 0) files << info.outputFile;
+            if (info.task == -1 && ++ended == 2) loop.quit();
+        });
+    }
+    ASSERT_TRUE(a.Start());
+    ASSERT_TRUE(b.Start());
+    QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+    loop.exec();
+    files.sort();
+    EXPECT_EQ(files, (QStringList{ScratchPath("enc-race_(new).avi"),
+                                  ScratchPath("enc-race_(new_1).avi")}));
+    for (const QString& file : files) EXPECT_EQ(CountVideoFrames(file), 10) << file.toStdString();
 }
