@@ -131,6 +131,7 @@ class Batch:
         self.out_path = case.log(f"run{n}.out")
         self.err_path = case.log(f"run{n}.err")
         self.start = time.monotonic()
+        self.signalled = None  # when a signal was last sent
         with open(self.out_path, "wb") as out, open(self.err_path, "wb") as err:
             self.proc = subprocess.Popen(
                 self.argv, cwd=self.cwd, env=campaign.env, stdin=subprocess.DEVNULL,
@@ -154,17 +155,23 @@ class Batch:
     def send(self, sig: int):
         if self.proc.poll() is None:
             self.proc.send_signal(sig)
+            self.signalled = time.monotonic()
 
     def wait(self) -> Run:
         self.proc.wait()
         self.campaign.untrack(self.proc)
+        now = time.monotonic()
         run = Run(self.argv, self.cwd, limit=self.limit)
-        run.seconds = time.monotonic() - self.start
+        run.seconds = now - self.start
         code = self.proc.returncode
-        if code < 0:
-            run.signal = -code  # timeout re-raises the signal that ended its command
-        elif code in (124, 137):
+        # When its -k fires, timeout kills its whole group, itself too.
+        killed = code == -signal.SIGKILL and (
+            run.seconds >= self.limit - 1 or
+            (self.signalled is not None and now - self.signalled >= KILL_AFTER - 1))
+        if code in (124, 137) or killed:
             run.timed_out = True
+        elif code < 0:
+            run.signal = -code  # timeout re-raises the signal that ended its command
         else:
             run.status = code
         run.out = read_text(self.out_path)
@@ -1389,6 +1396,20 @@ def can_mount(work: str) -> str | None:
     return None
 
 
+def base_template_refusal(c: Campaign) -> str | None:
+    """Why the build refuses the unmutated template; the template family
+    would measure nothing then."""
+    folder = os.path.join(c.work, "base")
+    os.makedirs(folder)
+    shutil.copy(c.fixtures["logo.png"], os.path.join(folder, "logo.png"))
+    mark = os.path.join(folder, "mark.tessaly.json")
+    Template().write(mark)
+    r = subprocess.run([c.batch, "render", "--watermark", mark, c.fixtures["tiny.mp4"], "-o",
+                        os.path.join(folder, "frame.png")], env=c.env, capture_output=True,
+                       text=True, errors="replace", timeout=300)
+    return None if r.returncode == 0 else f"exit {r.returncode}: {last_line(r.stderr)}"
+
+
 def families() -> list[Family]:
     return [
         Family("template", family_template, 2),
@@ -1421,6 +1442,7 @@ class Scheduler:
     def __init__(self, c: Campaign, fams: list[Family], jobs: int):
         self.c, self.families, self.jobs = c, fams, jobs
         self.busy = 0
+        self.launched = 0
         self.running: dict[int, tuple[Family, float, int]] = {}
         self.done = threading.Condition()
         self.start = time.monotonic()
@@ -1439,7 +1461,8 @@ class Scheduler:
                 return
             self.busy += slots
             family.started += 1
-            key = id(object())
+            self.launched += 1
+            key = self.launched
             self.running[key] = (family, time.monotonic(), slots)
 
         def work():
@@ -1593,13 +1616,20 @@ def main(argv) -> int:
         disk = next(f for f in fams if f.name == "disk-full")
         disk.skipped = disk.skipped or can_mount(work)
         make_fixtures(campaign)
+        refusal = base_template_refusal(campaign)
+        if refusal:
+            print(f"hostile: the build refuses the unmutated template ({refusal})", file=sys.stderr)
+            return 2
+        print(f"hostile: seed {options.seed}, {options.minutes:g} min, formats "
+              f"{'|'.join(campaign.formats)}", file=sys.stderr)
         scheduler = Scheduler(campaign, fams, options.jobs)
         if options.case:
             scheduler.run_listed(options.case)
         else:
             scheduler.run_budget(options.minutes * 60)
         used = (time.monotonic() - scheduler.start) / 60
-        return report(campaign, [f for f in fams if f.skipped != "not chosen"], options, used)
+        shown = [f for f in fams if f.cases or not (options.case or f.skipped == "not chosen")]
+        return report(campaign, shown, options, used)
     except KeyboardInterrupt:
         print("hostile: interrupted", file=sys.stderr)
         return 2
