@@ -1267,9 +1267,11 @@ def matrix_combinations(c) -> list[tuple[str, str, str]]:
     return order
 
 
+# Sizes no encoder takes come first: the first absurd cases try one each.
+ABSURD_SIZES = ["99999x99999", "65536x2", "2x65536", "99999x1", "1x99999", "65535x65535", "1x1",
+                "2x2", "3x3", "7x5", "0x0", "100000x1"]
 ABSURD = [
-    ("--resolution", ["99999x99999", "65536x2", "2x65536", "99999x1", "1x99999", "1x1", "2x2",
-                      "3x3", "7x5", "65535x65535", "0x0", "100000x1"]),
+    ("--resolution", ABSURD_SIZES),
     ("--video-bitrate", ["1", "2147483647", "99999999999", "64"]),
     ("--audio-bitrate", ["1", "2147483647", "9999"]),
     ("--sample-rate", ["8000", "11025"]),
@@ -1285,8 +1287,12 @@ def family_matrix(c, case: Case):
     if absurd:
         fmt, video, audio = rng.choice(c.formats), rng.choice(c.video_encoders), rng.choice(c.audio_encoders)
         options = []
+        round_one = case.index // 3
+        if round_one < len(ABSURD_SIZES):
+            options += ["--resolution", ABSURD_SIZES[round_one]]
         for name, values in rng.sample(ABSURD, rng.randint(1, 3)):
-            options += [name, rng.choice(values)]
+            if name not in options:
+                options += [name, rng.choice(values)]
         if rng.random() < 0.3:
             options += ["--frame-rate", rng.choice(c.frame_rates)]
     else:
