@@ -179,24 +179,37 @@ class Batch:
         return run
 
 
-SANITIZER = re.compile(r"ERROR: \w*Sanitizer|runtime error:|LeakSanitizer|Sanitizer:DEADLYSIGNAL"
-                       r"|hard rss limit exhausted")
-OWN_FRAME = re.compile(r"#\d+ 0x[0-9a-f]+ in (\S+) (/\S+:\d+)")
-SOURCE_PATH = re.compile(r"/\S*?/(?=(?:app|cli|conversion|effects|layers|maintenance|media)/)")
+# The report's own line first; the banner of a deadly signal only when
+# nothing better follows it.
+SANITIZER = [re.compile(r"ERROR: \w*Sanitizer.*|.*runtime error:.*|.*LeakSanitizer.*"
+                        r"|.*hard rss limit exhausted.*"),
+             re.compile(r".*Sanitizer:DEADLYSIGNAL.*")]
+FRAME = re.compile(r"#\d+ 0x[0-9a-f]+ in (\S+)")
+OWN_FRAME = re.compile(r"#\d+ 0x[0-9a-f]+ in (.+?) (\S+\.(?:cpp|h):\d+)")
+SOURCE_PATH = re.compile(r"(?<!\S)\S*?/(?=(?:app|cli|conversion|effects|layers|maintenance|media)/)")
 
 
 def sanitizer_report(err: str) -> str | None:
-    """The sanitizer's first line and the first frame in the program's own code."""
-    m = SANITIZER.search(err)
-    if not m:
-        return None
-    start = err.rfind("\n", 0, m.start()) + 1
-    end = err.find("\n", m.start())
-    line = err[start:end if end >= 0 else len(err)].strip()
-    for func, where in OWN_FRAME.findall(err[m.start():]):
-        if not where.startswith("/usr/"):
-            line += f" [in {func} at {where}]"
+    """The sanitizer's line, the innermost named frame and the first frame in
+    the program's own code."""
+    for pattern in SANITIZER:
+        m = pattern.search(err)
+        if m:
             break
+    else:
+        return None
+    line = re.sub(r"^==\d+==", "", m.group(0).strip())
+    rest = err[m.end():]
+    frame = FRAME.search(rest)
+    own = next((f for f in OWN_FRAME.finditer(rest)
+                if not f.group(2).startswith(("/usr/", "../sysdeps", "../../../../src"))), None)
+    where = []
+    if frame and (not own or frame.start() < own.start()):
+        where.append(f"at {frame.group(1)}")
+    if own:
+        where.append(f"in {own.group(1).split('(')[0]} {own.group(2)}")
+    if where:
+        line += f" [{', '.join(where)}]"
     return SOURCE_PATH.sub("", line)[:300]
 
 
@@ -567,9 +580,15 @@ RAW_TOKENS = ["NaN", "Infinity", "-Infinity", "1e400", "-1e400", "0x10", "+1", "
 WRONG_TYPES = ["12", "", "x" * 1000, True, False, None, [], {}, [1, 2], {"Bogus": 1}]
 
 
+def mutable_paths(doc) -> list:
+    """Every field, and each point whole: the coordinates would crowd out the rest."""
+    return [p for p in json_paths(doc)
+            if not (len(p) >= 3 and p[-3] == "Points" and isinstance(p[-1], int))]
+
+
 def mutate(t: Template, rng: random.Random):
     """One field removed, replaced or added somewhere in the document."""
-    path = rng.choice(list(json_paths(t.doc)))
+    path = rng.choice(mutable_paths(t.doc))
     parent, key = parent_of(t.doc, path), path[-1]
     t.names += [step for step in path if isinstance(step, str)]
     op = rng.choices(["delete", "number", "raw", "type", "unknown"], [20, 40, 10, 20, 10])[0]
@@ -602,10 +621,12 @@ def extreme(t: Template, rng: random.Random):
     layer = t.doc["layers"][i]
     which = rng.choice(["position", "time", "angle", "size"])
     where = f"layers[{i}]"
+    # Set in every record: keyframes would otherwise override the state.
     if which == "position":
         name = rng.choice(["PosX", "PosY"])
         value = rng.choice([1e308, -1e308, 1e9, -1e9, 1e18, -1e18, 2147483648.0, -2147483649.0])
-        rng.choice(records(layer))[name] = value
+        for record in records(layer):
+            record[name] = value
     elif which == "time":
         name, keys = "Time", layer["keyframes"]
         if rng.random() < 0.5:
@@ -617,7 +638,8 @@ def extreme(t: Template, rng: random.Random):
     elif which == "angle":
         name = "Angle"
         value = rng.choice([2**63 - 1, -2**63, 2**62, -2**62, 2**31, 4 * 10**18])
-        rng.choice(records(layer))[name] = value
+        for record in records(layer):
+            record[name] = value
     else:
         sizes = {"text": [("FontSize", 100000), ("ScaleX", 500), ("StrokeWidth", 10000),
                           ("ShadowDistance", 10000), ("CircleRadiusX", 10000)],
@@ -1438,7 +1460,17 @@ def run_case(c: Campaign, family: Family, index: int) -> Case:
     except Exception:  # a fault of this script: shown, never counted against the program
         case.error = traceback.format_exc()
     case.seconds = time.monotonic() - start
+    with open(case.path("case.txt"), "w", errors="backslashreplace") as f:
+        f.write(describe(case))
     return case
+
+
+def describe(case: Case) -> str:
+    lines = [f"{case.id}: {', '.join(sorted(case.kinds())) or 'ok'} ({case.seconds:.1f} s)"]
+    lines += [f"  {kind}: {text}" for kind, text in case.faults]
+    lines += [f"  case: {what}" for what in case.what]
+    lines += [f"  $ {command}" for command in case.commands]
+    return "\n".join(lines) + "\n"
 
 
 class Scheduler:
@@ -1550,13 +1582,7 @@ def report(c: Campaign, fams: list[Family], options, minutes_used: float) -> int
               f"{quote(c.batch)}\n(cases with signals, cuts or two runs depend on timing too). "
               f"Commands below ran with:\n  {env}")
         for case in failing:
-            print(f"\n{case.id}: {', '.join(sorted(case.kinds()))}")
-            for kind, text in case.faults:
-                print(f"  {kind}: {text}")
-            for what in case.what:
-                print(f"  case: {what}")
-            for command in case.commands:
-                print(f"  $ {command}")
+            print("\n" + describe(case), end="")
     for case in errors:
         print(f"\n{case.id}: the campaign script failed (not counted):\n{case.error}")
     if errors:
