@@ -184,7 +184,9 @@ class Batch:
 SANITIZER = [re.compile(r"ERROR: \w*Sanitizer.*|.*runtime error:.*|.*LeakSanitizer.*"
                         r"|.*hard rss limit exhausted.*"),
              re.compile(r".*Sanitizer:DEADLYSIGNAL.*")]
-FRAME = re.compile(r"#\d+ 0x[0-9a-f]+ in (\S+)")
+FRAME = re.compile(r"#\d+ 0x[0-9a-f]+ in (.+?) \S+$", re.M)
+ALLOCATOR = ("operator new", "operator delete", "malloc", "calloc", "realloc", "free",
+             "__interceptor")
 OWN_FRAME = re.compile(r"#\d+ 0x[0-9a-f]+ in (.+?) (\S+\.(?:cpp|h):\d+)")
 SOURCE_PATH = re.compile(r"(?<!\S)\S*?/(?=(?:app|cli|conversion|effects|layers|maintenance|media)/)")
 
@@ -200,12 +202,12 @@ def sanitizer_report(err: str) -> str | None:
         return None
     line = re.sub(r"^==\d+==", "", m.group(0).strip())
     rest = err[m.end():]
-    frame = FRAME.search(rest)
+    frame = next((f for f in FRAME.finditer(rest) if not f.group(1).startswith(ALLOCATOR)), None)
     own = next((f for f in OWN_FRAME.finditer(rest)
                 if not f.group(2).startswith(("/usr/", "../sysdeps", "../../../../src"))), None)
     where = []
     if frame and (not own or frame.start() < own.start()):
-        where.append(f"at {frame.group(1)}")
+        where.append(f"at {frame.group(1).split('(')[0]}")
     if own:
         where.append(f"in {own.group(1).split('(')[0]} {own.group(2)}")
     if where:
@@ -1178,7 +1180,8 @@ def family_names(c, case: Case):
     if judge_end(case, run):
         return
     reported = judge_files(case, run, before, watch, lambda p: c.durations[source])
-    judge_status(case, run, (0, 1))
+    # Exit 2 is a refusal with its reason, e.g. a template whose name Qt cannot open.
+    judge_status(case, run)
     if run.status == 0 and not reported:
         case.fault("lie", "exit 0 without a reported output")
     if variant == "twice":
@@ -1440,7 +1443,7 @@ def base_template_refusal(c: Campaign) -> str | None:
 
 def families() -> list[Family]:
     return [
-        Family("template", family_template, 2),
+        Family("template", family_template, 3),
         Family("media", family_media, 2),
         Family("live-cut", family_live_cut, 1),
         Family("concurrent", family_concurrent, 1, slots=2),
