@@ -184,7 +184,7 @@ class Batch:
 SANITIZER = [re.compile(r"ERROR: \w*Sanitizer.*|.*runtime error:.*|.*LeakSanitizer.*"
                         r"|.*hard rss limit exhausted.*"),
              re.compile(r".*Sanitizer:DEADLYSIGNAL.*")]
-FRAME = re.compile(r"#\d+ 0x[0-9a-f]+ in (.+?) \S+$", re.M)
+FRAME = re.compile(r"#\d+ 0x[0-9a-f]+ +(?:in (.+?) \S+|\((\S+?)\+0x[0-9a-f]+\))$", re.M)
 ALLOCATOR = ("operator new", "operator delete", "malloc", "calloc", "realloc", "free",
              "__interceptor")
 OWN_FRAME = re.compile(r"#\d+ 0x[0-9a-f]+ in (.+?) (\S+\.(?:cpp|h):\d+)")
@@ -202,12 +202,14 @@ def sanitizer_report(err: str) -> str | None:
         return None
     line = re.sub(r"^==\d+==", "", m.group(0).strip())
     rest = err[m.end():]
-    frame = next((f for f in FRAME.finditer(rest) if not f.group(1).startswith(ALLOCATOR)), None)
+    frame = next((f for f in FRAME.finditer(rest)
+                  if not (f.group(1) or "").startswith(ALLOCATOR)), None)
     own = next((f for f in OWN_FRAME.finditer(rest)
                 if not f.group(2).startswith(("/usr/", "../sysdeps", "../../../../src"))), None)
     where = []
     if frame and (not own or frame.start() < own.start()):
-        where.append(f"at {frame.group(1).split('(')[0]}")
+        name = frame.group(1).split("(")[0] if frame.group(1) else os.path.basename(frame.group(2))
+        where.append(f"at {name}")
     if own:
         where.append(f"in {own.group(1).split('(')[0]} {own.group(2)}")
     if where:
