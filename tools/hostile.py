@@ -202,14 +202,14 @@ def sanitizer_report(err: str) -> str | None:
         return None
     line = re.sub(r"^==\d+==", "", m.group(0).strip())
     rest = err[m.end():]
-    frame = next((f for f in FRAME.finditer(rest)
-                  if not (f.group(1) or "").startswith(ALLOCATOR)), None)
     own = next((f for f in OWN_FRAME.finditer(rest)
                 if not f.group(2).startswith(("/usr/", "../sysdeps", "../../../../src"))), None)
-    where = []
-    if frame and (not own or frame.start() < own.start()):
-        name = frame.group(1).split("(")[0] if frame.group(1) else os.path.basename(frame.group(2))
-        where.append(f"at {name}")
+    # The innermost frame outside the allocator: by name, else by library.
+    inner = [f for f in FRAME.finditer(rest, 0, own.start() if own else len(rest))
+             if not (f.group(1) or "").startswith(ALLOCATOR)]
+    named = next((f.group(1).split("(")[0] for f in inner if f.group(1)), None)
+    library = next((os.path.basename(f.group(2)) for f in inner if f.group(2)), None)
+    where = [f"at {named or library}"] if named or library else []
     if own:
         where.append(f"in {own.group(1).split('(')[0]} {own.group(2)}")
     if where:
