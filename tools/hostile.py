@@ -152,6 +152,10 @@ class Batch:
             time.sleep(0.05)
         return False
 
+    def ended(self) -> bool:
+        """True once the run has printed its closing count."""
+        return counts(read_text(self.err_path)) is not None
+
     def send(self, sig: int):
         if self.proc.poll() is None:
             self.proc.send_signal(sig)
@@ -1118,8 +1122,7 @@ def family_signals(c, case: Case):
     watch = [out, source]
     before = snapshot(watch)
     batch = Batch(c, case, ["convert", "--format", fmt, "--to", out, "--", source])
-    if batch.wait_for_progress(at):
-        time.sleep(delay)
+    if batch.wait_for_progress(at) and (time.sleep(delay) or not batch.ended()):
         batch.send(sig)
         if twice:
             time.sleep(0.2)
@@ -1127,6 +1130,11 @@ def family_signals(c, case: Case):
     else:
         case.what.append("(the run ended before the signal)")
     run = batch.wait()
+    tally = counts(run.err)
+    if run.signal == sig and tally is not None:
+        # Landed after the run had printed its end: no stop left to make.
+        case.what.append(f"({sig.name} arrived after the run had ended)")
+        run.signal, run.status = None, 1 if tally[1] else 0
     if judge_end(case, run, sent=sig):
         return
     reported = judge_files(case, run, before, watch, lambda p: c.durations[source])
