@@ -1321,15 +1321,17 @@ def family_matrix(c, case: Case):
     absurd = case.index % 3 == 2 or case.index - (case.index + 1) // 3 >= len(c.matrix)
     if absurd:
         fmt, video, audio = rng.choice(c.formats), rng.choice(c.video_encoders), rng.choice(c.audio_encoders)
-        options = []
         round_one = case.index // 3
         if round_one < len(ABSURD_SIZES):
-            options += ["--resolution", ABSURD_SIZES[round_one]]
-        for name, values in rng.sample(ABSURD, rng.randint(1, 3)):
-            if name not in options:
+            # The size alone, with the format's own encoders: nothing else to refuse.
+            video, audio = c.video_encoders[0], c.audio_encoders[0]
+            options = ["--resolution", ABSURD_SIZES[round_one]]
+        else:
+            options = []
+            for name, values in rng.sample(ABSURD, rng.randint(1, 3)):
                 options += [name, rng.choice(values)]
-        if rng.random() < 0.3:
-            options += ["--frame-rate", rng.choice(c.frame_rates)]
+            if rng.random() < 0.3:
+                options += ["--frame-rate", rng.choice(c.frame_rates)]
     else:
         fmt, video, audio = c.matrix[case.index - (case.index + 1) // 3]
         options = []
