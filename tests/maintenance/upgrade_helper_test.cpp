@@ -81,11 +81,20 @@ struct Installation {
         if (under.isEmpty()) {
             helper.start(Path("tessaly-upgrade"), {});
         } else {
+            // The leak checker traces the process itself, which a traced
+            // process cannot allow.
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                               environment.value(QStringLiteral("ASAN_OPTIONS")) +
+                                   QStringLiteral(":detect_leaks=0"));
+            helper.setProcessEnvironment(environment);
             helper.start(under.first(), under.mid(1) + QStringList{Path("tessaly-upgrade")});
         }
         if (!helper.waitForFinished(40000)) return -1;
         if (errors) *errors = helper.readAllStandardError();
-        return helper.exitStatus() == QProcess::NormalExit ? helper.exitCode() : 128 + 9;
+        // Ended by a signal: 128 and its number, as a shell tells it.
+        return helper.exitStatus() == QProcess::NormalExit ? helper.exitCode()
+                                                           : 128 + helper.exitCode();
     }
     QStringList Log() const {
         return QString::fromUtf8(ReadFile(Path("standin.log"))).split('\n', Qt::SkipEmptyParts);
@@ -139,11 +148,13 @@ void UpgradeHelperTest::replacesFilesAfterTheProgramEndsAndRestartsIt() {
                      QStringLiteral("end"), QStringLiteral("start")}),
         10000);
     install.ExpectNewFilesOnly();
-    QCOMPARE(
-        QDir(install.dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-        QStringList({QStringLiteral("Setup.ini"), QStringLiteral("bin"), QStringLiteral("data.txt"),
-                     QStringLiteral("lib"), QStringLiteral("standin.log"),
-                     QStringLiteral("tessaly"), QStringLiteral("tessaly-upgrade")}));
+    QStringList entries =
+        QDir(install.dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    entries.sort();
+    QCOMPARE(entries, QStringList({QStringLiteral("Setup.ini"), QStringLiteral("bin"),
+                                   QStringLiteral("data.txt"), QStringLiteral("lib"),
+                                   QStringLiteral("standin.log"), QStringLiteral("tessaly"),
+                                   QStringLiteral("tessaly-upgrade")}));
     running.waitForFinished();
 }
 
@@ -281,6 +292,7 @@ void UpgradeHelperTest::putsEverythingBackWhenAFileCannotMove() {
     QVERIFY(!QFile::exists(install.Path("data.txt.upgrade-old")));
     QVERIFY(!QFile::exists(install.Path("update-staging/upgrade.journal")));
     QVERIFY(QFile::exists(install.Path("Update.dat")));
+    QTRY_COMPARE(install.Log(), QStringList{QStringLiteral("start")});
 }
 
 void UpgradeHelperTest::killedAtAnyStepTheNextRunFinishesTheUpdate() {
