@@ -6,14 +6,22 @@
 // program folder ("bin/new.exe"), and "up.txt" for the manifest itself, so
 // neither a file nor the manifest's version and destinations can be changed
 // without the release key.
+//
+// Lines starting with "#" (which sha256sum -c skips) carry what makes the
+// list fresh and bounded: "# release <UTC time>", "# expires <UTC time>"
+// (ISO 8601, "2026-12-14T09:30:00Z") and "# size <bytes> <name>" for every
+// listed name. Other "#" lines are left for later fields and skipped.
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QHash>
 #include <QString>
 
 #include <optional>
 
 inline constexpr char kManifestDigestName[] = "up.txt";
+inline constexpr char kDigestListName[] = "SHA256SUMS";
+inline constexpr char kSignatureName[] = "SHA256SUMS.sig";
 
 class DigestList {
   public:
@@ -25,10 +33,28 @@ class DigestList {
     QByteArray Digest(const QString& name) const { return digests_.value(name); }
     bool Lists(const QString& name, const QByteArray& sha256) const;
     qsizetype Size() const { return digests_.size(); }
+    // The signed size of a listed name; -1 when the list gives none.
+    qint64 FileSize(const QString& name) const { return sizes_.value(name, -1); }
+
+    // Invalid when the list does not say.
+    QDateTime Released() const { return released_; }
+    QDateTime Expires() const { return expires_; }
 
   private:
+    bool ReadField(const QByteArray& line);
+
     QHash<QString, QByteArray> digests_;
+    QHash<QString, qint64> sizes_;
+    QDateTime released_;
+    QDateTime expires_;
 };
+
+// Why a signed list may not be acted on at `now` by a program released at
+// `runningRelease`; empty when it may. A list without a release date or an
+// expiry, released before the running program, or expired is refused, so an
+// older signed release cannot be served again.
+QString FreshnessProblem(const DigestList& list, const QDateTime& now,
+                         const QDateTime& runningRelease);
 
 // A public key as Setup.ini holds it: 32 bytes in base64 or in hex. Empty
 // when the text is neither.

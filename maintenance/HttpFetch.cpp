@@ -5,6 +5,10 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
+#include <QTimer>
+
+#include <algorithm>
+#include <climits>
 #include <memory>
 #include <utility>
 
@@ -23,21 +27,39 @@ class SystemProxyFactory : public QNetworkProxyFactory {
 
 }  // namespace
 
+FetchLimits FetchTimes::ForSmallBody(qint64 maxSize) const {
+    return {maxSize, -1, idleMs, overallMs};
+}
+
+FetchLimits FetchTimes::ForFile(qint64 size) const {
+    const qint64 allowed = overallMs + size * 1000 / std::max<qint64>(1, minBytesPerSecond);
+    return {size, size, idleMs, static_cast<int>(std::min<qint64>(allowed, INT_MAX))};
+}
+
 HttpFetch::HttpFetch(QNetworkAccessManager& manager, const QUrl& url, const QString& userAgent,
-                     QObject* parent)
-    : QObject(parent) {
+                     const FetchLimits& limits, QObject* parent)
+    : QObject(parent), limits_(limits) {
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::UserAgentHeader, userAgent);
     // The announced size must be the size of what is written: no transparent
     // decompression, and HTTP/1.1 where Content-Length is the rule.
     request.setRawHeader("Accept-Encoding", "identity");
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    request.setTransferTimeout(kTransferTimeoutMs);
+    // A redirect is an answer like any error status: the update comes only
+    // from the addresses it names.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
+    request.setTransferTimeout(limits_.idleMs);
     reply_ = manager.get(request);
     reply_->setReadBufferSize(kReadBuffer);
     connect(reply_, &QNetworkReply::metaDataChanged, this, [this] { CheckHeaders(); });
     connect(reply_, &QNetworkReply::readyRead, this, &HttpFetch::Drain);
     connect(reply_, &QNetworkReply::finished, this, &HttpFetch::OnFinished);
+    // A server that sends a byte now and then is not waited for forever.
+    QTimer::singleShot(limits_.overallMs, this, [this] {
+        timedOut_ = true;
+        if (!paused_ && !over_) Fail(size_ < 0 ? Failure::NoSize : Failure::Incomplete);
+    });
 }
 
 HttpFetch::~HttpFetch() {
@@ -51,6 +73,10 @@ void HttpFetch::UseSystemProxy(QNetworkAccessManager& manager) {
 void HttpFetch::SetPaused(bool paused) {
     paused_ = paused;
     if (paused_ || over_) return;
+    if (timedOut_) {
+        Fail(size_ < 0 ? Failure::NoSize : Failure::Incomplete);
+        return;
+    }
     Drain();
     if (finishedPending_) OnFinished();
 }
@@ -82,7 +108,13 @@ bool HttpFetch::CheckHeaders() {
         Fail(Failure::NoSize);
         return false;
     }
-    size_ = length.toLongLong();
+    const qint64 announced = length.toLongLong();
+    if ((limits_.maxSize >= 0 && announced > limits_.maxSize) ||
+        (limits_.expectedSize >= 0 && announced != limits_.expectedSize)) {
+        Fail(Failure::Refused);
+        return false;
+    }
+    size_ = announced;
     emit sizeKnown(size_);
     return !over_;
 }
@@ -91,11 +123,14 @@ void HttpFetch::Drain() {
     if (paused_ || over_ || !CheckHeaders()) return;
     // A receiver may pause or abort after any block.
     while (!paused_ && !over_ && reply_ && reply_->bytesAvailable() > 0) {
-        const QByteArray data = reply_->read(kBlockSize);
+        // Never more than announced.
+        const QByteArray data = reply_->read(std::min(kBlockSize, size_ - received_));
         if (data.isEmpty()) break;
         received_ += data.size();
         emit block(data);
     }
+    if (!paused_ && !over_ && reply_ && received_ == size_ && reply_->bytesAvailable() > 0)
+        Fail(Failure::Refused);
 }
 
 void HttpFetch::OnFinished() {
@@ -133,19 +168,18 @@ void HttpFetch::Fail(Failure failure) {
 }
 
 void FetchWhole(QNetworkAccessManager& manager, const QUrl& url, const QString& userAgent,
-                QObject* context, std::function<void(std::optional<QByteArray>)> handle) {
-    auto* fetch = new HttpFetch(manager, url, userAgent, context);
+                const FetchLimits& limits, QObject* context, WholeBodyHandler handle) {
+    auto* fetch = new HttpFetch(manager, url, userAgent, limits, context);
     auto body = std::make_shared<QByteArray>();
-    auto shared =
-        std::make_shared<std::function<void(std::optional<QByteArray>)>>(std::move(handle));
+    auto shared = std::make_shared<WholeBodyHandler>(std::move(handle));
     QObject::connect(fetch, &HttpFetch::block, fetch,
                      [body](const QByteArray& data) { body->append(data); });
     QObject::connect(fetch, &HttpFetch::done, fetch, [fetch, body, shared] {
         fetch->deleteLater();
-        (*shared)(*body);
+        (*shared)(*body, HttpFetch::Failure::NoSize);
     });
-    QObject::connect(fetch, &HttpFetch::failed, fetch, [fetch, shared] {
+    QObject::connect(fetch, &HttpFetch::failed, fetch, [fetch, shared](HttpFetch::Failure failure) {
         fetch->deleteLater();
-        (*shared)(std::nullopt);
+        (*shared)(std::nullopt, failure);
     });
 }

@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QWidget>
 
@@ -44,6 +46,11 @@ void UpdateCheck::SetOptionsWindow(QWidget* window, QAbstractButton* checkNow) {
     checkNow_ = checkNow;
 }
 
+void UpdateCheck::SetFetchTimes(const FetchTimes& times) {
+    times_ = times;
+    if (window_) window_->SetFetchTimes(times_);
+}
+
 void UpdateCheck::Start(Form form) {
     if (running_ || (window_ && window_->isVisible())) return;
     running_ = true;
@@ -51,14 +58,59 @@ void UpdateCheck::Start(Form form) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     if (checkNow_) checkNow_->setEnabled(false);
 
+    // Nothing the server says is used before the signed list is verified.
     host_ = UpdateHost(settings_);
-    FetchWhole(network_, UpdateFileUrl(host_, QStringLiteral("up.txt")), programFileName_, this,
-               [this](std::optional<QByteArray> body) { OnManifest(body); });
+    list_.reset();
+    const FetchLimits limits = times_.ForSmallBody(kSmallBodyMax);
+    FetchWhole(network_, UpdateFileUrl(host_, QLatin1String(kDigestListName)), programFileName_,
+               limits, this, [this, limits](std::optional<QByteArray> sums, HttpFetch::Failure) {
+                   if (!sums) {
+                       OnDigestList(sums, std::nullopt);
+                       return;
+                   }
+                   FetchWhole(network_, UpdateFileUrl(host_, QLatin1String(kSignatureName)),
+                              programFileName_, limits, this,
+                              [this, sums](std::optional<QByteArray> signature,
+                                           HttpFetch::Failure) { OnDigestList(sums, signature); });
+               });
 }
 
-void UpdateCheck::OnManifest(const std::optional<QByteArray>& body) {
-    if (!body) {
+void UpdateCheck::OnDigestList(const std::optional<QByteArray>& sums,
+                               const std::optional<QByteArray>& signature) {
+    if (!sums || !signature) {
         if (reporting_) Say(kNetworkFailure);
+        End();
+        return;
+    }
+    list_ = VerifiedDigestList(*sums, *signature, DecodePublicKey(UpdatePublicKey(settings_)),
+                               QDateTime::currentDateTimeUtc());
+    if (!list_) {
+        Say(kServerUnavailable);
+        End();
+        return;
+    }
+    sums_ = *sums;
+    signature_ = *signature;
+    // The manifest is taken only up to its signed size.
+    const qint64 signedSize = list_->FileSize(QLatin1String(kManifestDigestName));
+    FetchLimits limits = times_.ForSmallBody(kSmallBodyMax);
+    if (signedSize >= 0 && signedSize <= kSmallBodyMax) limits.expectedSize = signedSize;
+    FetchWhole(network_, UpdateFileUrl(host_, QLatin1String(kManifestDigestName)), programFileName_,
+               limits, this, [this](std::optional<QByteArray> body, HttpFetch::Failure failure) {
+                   OnManifest(body, failure);
+               });
+}
+
+void UpdateCheck::OnManifest(const std::optional<QByteArray>& body, HttpFetch::Failure failure) {
+    // A manifest of another size than the signed one is not the signed one.
+    if (!body && failure != HttpFetch::Failure::Refused) {
+        if (reporting_) Say(kNetworkFailure);
+        End();
+        return;
+    }
+    if (!body || !list_->Lists(QLatin1String(kManifestDigestName),
+                               QCryptographicHash::hash(*body, QCryptographicHash::Sha256))) {
+        Say(kServerUnavailable);
         End();
         return;
     }
@@ -72,7 +124,10 @@ void UpdateCheck::OnManifest(const std::optional<QByteArray>& body) {
         End();
         return;
     }
-    if (!hooks_.question(MessageParent(), manifest.message, QLatin1String(kTips))) {
+    // The user sees where a link leads before agreeing to go there.
+    QString news = manifest.message;
+    if (manifest.hasLink) news += manifest.link.trimmed();
+    if (!hooks_.question(MessageParent(), news, QLatin1String(kTips))) {
         End();
         return;
     }
@@ -90,8 +145,9 @@ void UpdateCheck::OnManifest(const std::optional<QByteArray>& body) {
         window_ = new UpdateWindow(settings_, network_, dialogParent_);
         window_->SetHooks(hooks_);
         window_->SetProgramFileName(programFileName_);
+        window_->SetFetchTimes(times_);
     }
-    window_->Begin({manifest.files, *body, host_});
+    window_->Begin({manifest.files, *list_, sums_, signature_});
     End();
 }
 

@@ -8,6 +8,10 @@ QString StagingFolder(const QString& programDir) {
     return QDir(programDir).filePath(QLatin1String(kStagingFolderName));
 }
 
+QString StagedFilesFolder(const QString& programDir) {
+    return QDir(StagingFolder(programDir)).filePath(QLatin1String(kStagedFilesName));
+}
+
 bool WriteUpdateList(const QString& path, const UpdateList& list) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return false;

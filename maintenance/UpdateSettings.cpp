@@ -11,10 +11,6 @@ QString UpdateHost(const Settings& settings) {
     return settings.ReadText(QLatin1String(kUpdateHostKey), QLatin1String(kDefaultUpdateHost));
 }
 
-QString UpdatePublicKey(const Settings& settings) {
-    return settings.ReadText(QLatin1String(kUpdateKeyKey), QLatin1String(kDefaultUpdateKey));
-}
-
 QUrl UpdateFileUrl(const QString& host, const QString& name) {
     QString base = host.trimmed();
     while (base.endsWith(QLatin1Char('/'))) base.chop(1);

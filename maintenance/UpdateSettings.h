@@ -7,19 +7,16 @@
 #include <QUrl>
 
 #include "app/Settings.h"
+#include "maintenance/ReleaseTrust.h"
 
 inline constexpr char kUpdateHostKey[] = "UpdateHost";
-inline constexpr char kUpdateKeyKey[] = "UpdateKey";
 inline constexpr char kDefaultUpdateHost[] = "https://updates.tessaly.invalid";
-// The release key's public half (Ed25519, base64).
-inline constexpr char kDefaultUpdateKey[] = "VQ4qiremTxp4Pr7OdUWUrpJg0Y7qG+OLrFbuB0ca/UQ=";
 
 // The program's version, which a manifest's version must exceed: the About
 // window's version label.
 double ProgramVersion();
 
 QString UpdateHost(const Settings& settings);
-QString UpdatePublicKey(const Settings& settings);
 
 // A file of the update folder "/update/pro/" on the host ("up.txt",
 // "SHA256SUMS"...); an invalid URL when the host is no http(s) address.

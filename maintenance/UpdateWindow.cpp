@@ -1,6 +1,7 @@
 #include "maintenance/UpdateWindow.h"
 
-#include <QCryptographicHash>
+#include <unistd.h>
+
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
@@ -24,6 +25,15 @@
 namespace {
 
 using namespace update_text;
+
+// Below the staging folder: the staged file and the part being received.
+QString StagedName(const QString& relative) {
+    return QLatin1String(kStagedFilesName) + QLatin1Char('/') + relative;
+}
+
+QString PartName(const QString& relative) {
+    return StagedName(relative) + QStringLiteral(".part");
+}
 
 QString CountText(qsizetype i, qsizetype n) {
     return QStringLiteral("[%1/%2]").arg(i).arg(n);
@@ -85,13 +95,12 @@ UpdateWindow::UpdateWindow(Settings settings, QNetworkAccessManager& network, QW
 }
 
 UpdateWindow::~UpdateWindow() {
-    if (fetch_) fetch_->Abort();
+    if (state_ != State::Idle) Halt();
 }
 
 void UpdateWindow::Begin(const UpdatePlan& plan) {
     plan_ = plan;
     state_ = State::Waiting;
-    ++run_;
     count_->setText(CountText(1, plan_.files.size()));
     gauge_->setRange(0, 1);
     gauge_->setValue(0);
@@ -115,24 +124,51 @@ void UpdateWindow::StartDownload() {
     totalReceived_ = 0;
     received_.clear();
 
-    // Files of an earlier, unfinished run are never handed over.
-    staging_ = StagingFolder(settings_.ProgramDir());
-    const QFileInfo staging(staging_);
-    if (staging.isSymLink()) {
-        QFile::remove(staging_);
-    } else if (staging.exists()) {
-        QDir(staging_).removeRecursively();
+    // Files of an earlier, unfinished run are never handed over; but a
+    // hand-over that tessaly-upgrade has not finished stays for it.
+    const QString staging = StagingFolder(settings_.ProgramDir());
+    if (QFileInfo::exists(QDir(staging).filePath(QLatin1String(kJournalName)))) {
+        Fail(kDownloadError);
+        return;
     }
-    if (!QDir().mkpath(staging_) || !IsInsideFolder(settings_.ProgramDir(), staging_)) {
+    // Only what the signed list names with its size is ever fetched.
+    for (const ManifestEntry& entry : plan_.files) {
+        const std::optional<QString> relative = InstallPathFor(entry.address, entry.destination);
+        if (!relative || plan_.list.FileSize(*relative) < 0 ||
+            plan_.list.Digest(*relative).isEmpty()) {
+            Fail(kDownloadError);
+            return;
+        }
+    }
+    staging_ = std::make_unique<StagingArea>(staging);
+    if (!staging_->Create() || !CopyDigestList()) {
         Fail(kDownloadError);
         return;
     }
     NextFile();
 }
 
+bool UpdateWindow::CopyDigestList() {
+    // The helper checks the staged files against the signed list again.
+    for (const auto& [name, bytes] :
+         {std::pair{kDigestListName, &plan_.sums}, std::pair{kSignatureName, &plan_.signature}}) {
+        QFile copy;
+        const int fd = staging_->CreateFile(QLatin1String(name));
+        if (fd < 0 || !copy.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle) ||
+            copy.write(*bytes) != bytes->size() || !copy.flush())
+            return false;
+    }
+    return true;
+}
+
 void UpdateWindow::NextFile() {
+    // The same place named twice is fetched and handed over once.
+    while (index_ < plan_.files.size() &&
+           received_.contains(
+               *InstallPathFor(plan_.files[index_].address, plan_.files[index_].destination)))
+        ++index_;
     if (index_ >= plan_.files.size()) {
-        Verify();
+        HandOver();
         return;
     }
     const ManifestEntry& entry = plan_.files[index_];
@@ -140,28 +176,19 @@ void UpdateWindow::NextFile() {
     fileSize_ = 0;
     gauge_->setRange(0, 1);
     gauge_->setValue(0);
-
-    const std::optional<QString> relative = InstallPathFor(entry.address, entry.destination);
-    if (!relative) {
+    relative_ = *InstallPathFor(entry.address, entry.destination);
+    // Up to its signed size.
+    const qint64 size = plan_.list.FileSize(relative_);
+    const int fd = staging_->CreateFile(PartName(relative_));
+    if (fd < 0 || !file_.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0 && !file_.isOpen()) ::close(fd);
         Fail(kDownloadError);
         return;
     }
-    Received file;
-    file.relative = *relative;
-    file.staged = QDir(staging_).filePath(*relative);
-    file.part = file.staged + QStringLiteral(".part");
-    if (!IsInsideFolder(staging_, file.part) || !QDir().mkpath(QFileInfo(file.part).path()) ||
-        !IsInsideFolder(staging_, file.part)) {
-        Fail(kDownloadError);
-        return;
-    }
-    // The same place named twice is fetched twice and handed over once.
-    bool known = false;
-    for (const Received& r : received_) known = known || r.relative == file.relative;
-    if (!known) received_.append(file);
-    file_.setFileName(file.part);
+    hash_.reset();
 
-    fetch_ = new HttpFetch(network_, QUrl(entry.address, QUrl::StrictMode), programFileName_, this);
+    fetch_ = new HttpFetch(network_, QUrl(entry.address, QUrl::StrictMode), programFileName_,
+                           times_.ForFile(size), this);
     connect(fetch_, &HttpFetch::sizeKnown, this, &UpdateWindow::OnSize);
     connect(fetch_, &HttpFetch::block, this, &UpdateWindow::OnBlock);
     connect(fetch_, &HttpFetch::done, this, &UpdateWindow::OnFileDone);
@@ -174,7 +201,6 @@ void UpdateWindow::OnSize(qint64 size) {
     fileSize_ = size;
     gauge_->setRange(0, GaugeSteps(size, size));
     gauge_->setValue(0);
-    if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate)) Fail(kDownloadError);
 }
 
 void UpdateWindow::OnBlock(const QByteArray& data) {
@@ -182,6 +208,7 @@ void UpdateWindow::OnBlock(const QByteArray& data) {
         Fail(kDownloadError);
         return;
     }
+    hash_.addData(data);
     totalReceived_ += data.size();
     ShowProgress(fetch_->Received(), fileSize_);
 }
@@ -196,65 +223,19 @@ void UpdateWindow::ShowProgress(qint64 value, qint64 size) {
 void UpdateWindow::OnFileDone() {
     if (fetch_) fetch_->deleteLater();
     fetch_ = nullptr;
-    const bool written = file_.flush() && file_.error() == QFileDevice::NoError;
+    // Every byte as signed, or nothing of this download is kept.
+    const bool staged =
+        file_.flush() && file_.error() == QFileDevice::NoError &&
+        plan_.list.Lists(relative_, hash_.result()) &&
+        staging_->Rename(PartName(relative_), StagedName(relative_), file_.handle());
     file_.close();
-    if (!written) {
+    if (!staged) {
         Fail(kDownloadError);
         return;
     }
+    received_.append(relative_);
     ++index_;
     NextFile();
-}
-
-void UpdateWindow::Verify() {
-    state_ = State::Verifying;
-    const int run = run_;
-    const auto sumsUrl = UpdateFileUrl(plan_.host, QStringLiteral("SHA256SUMS"));
-    const auto sigUrl = UpdateFileUrl(plan_.host, QStringLiteral("SHA256SUMS.sig"));
-    FetchWhole(network_, sumsUrl, programFileName_, this,
-               [this, run, sigUrl](std::optional<QByteArray> sums) {
-                   WhenNotAsking([this, run, sigUrl, sums] {
-                       if (run != run_ || state_ != State::Verifying) return;
-                       if (!sums) {
-                           CheckAuthenticity({}, {});
-                           return;
-                       }
-                       FetchWhole(network_, sigUrl, programFileName_, this,
-                                  [this, run, sums](std::optional<QByteArray> signature) {
-                                      WhenNotAsking([this, run, sums, signature] {
-                                          if (run != run_ || state_ != State::Verifying) return;
-                                          CheckAuthenticity(*sums,
-                                                            signature.value_or(QByteArray()));
-                                      });
-                                  });
-                   });
-               });
-}
-
-void UpdateWindow::CheckAuthenticity(const QByteArray& sums, const QByteArray& signature) {
-    const QByteArray key = DecodePublicKey(UpdatePublicKey(settings_));
-    bool trusted = !sums.isEmpty() && VerifySignature(sums, signature, key);
-    const std::optional<DigestList> list = trusted ? DigestList::Parse(sums) : std::nullopt;
-    trusted = list.has_value() &&
-              list->Lists(QLatin1String(kManifestDigestName),
-                          QCryptographicHash::hash(plan_.manifest, QCryptographicHash::Sha256));
-    for (const Received& file : received_) {
-        trusted = trusted && list->Lists(file.relative, FileSha256(file.part));
-    }
-    if (!trusted) {
-        DeleteReceived();
-        Fail(kDownloadError);
-        return;
-    }
-    for (const Received& file : received_) {
-        QFile::remove(file.staged);
-        if (!QFile::rename(file.part, file.staged)) {
-            DeleteReceived();
-            Fail(kDownloadError);
-            return;
-        }
-    }
-    HandOver();
 }
 
 void UpdateWindow::HandOver() {
@@ -264,7 +245,8 @@ void UpdateWindow::HandOver() {
 
     const QDir programDir(settings_.ProgramDir());
     UpdateList list{programFileName_, {}};
-    for (const Received& file : received_) list.stagedPaths.append(file.staged);
+    const QDir files(StagedFilesFolder(programDir.path()));
+    for (const QString& relative : received_) list.stagedPaths.append(files.filePath(relative));
     bool started = WriteUpdateList(programDir.filePath(QLatin1String(kUpdateListName)), list);
     if (started) {
         settings_.SetDateCount(0);
@@ -295,7 +277,6 @@ void UpdateWindow::reject() {
         asking_ = false;
         if (!stop) {
             if (fetch_) fetch_->SetPaused(false);
-            if (auto step = std::exchange(deferred_, nullptr)) step();
             return;
         }
     }
@@ -322,31 +303,15 @@ void UpdateWindow::Stop(Outcome outcome) {
 }
 
 void UpdateWindow::Halt() {
-    // What has arrived stays on disk in the staging folder; without
-    // Update.dat nothing of it is ever used.
+    // A download that does not reach the helper leaves nothing behind.
     state_ = State::Idle;
-    ++run_;
     startTimer_.stop();
-    deferred_ = nullptr;
     if (fetch_) {
         fetch_->Abort();
         fetch_->deleteLater();
         fetch_ = nullptr;
     }
     file_.close();
-}
-
-void UpdateWindow::DeleteReceived() {
-    for (const Received& file : received_) {
-        QFile::remove(file.part);
-        QFile::remove(file.staged);
-    }
-}
-
-void UpdateWindow::WhenNotAsking(std::function<void()> step) {
-    if (asking_) {
-        deferred_ = std::move(step);
-    } else {
-        step();
-    }
+    if (staging_) staging_->Remove();
+    staging_.reset();
 }

@@ -1,25 +1,30 @@
 #pragma once
 // "Update": downloads the files a manifest lists, one after the other, with
-// a "[i/n]" label, a gauge and "NN %". Each file is written to
-// "<staged name>.part" in the staging folder; when all have arrived, the
-// release's signed digest list is fetched and every file must match it
-// before anything is handed over. Then Update.dat is written, the schedule
-// counters are reset, tessaly-upgrade is started and the program ends.
+// a "[i/n]" label, a gauge and "NN %". Only files the verified digest list
+// names are fetched, each up to its signed size, into "<staged name>.part"
+// in a fresh private staging folder; a file whose size or SHA-256 differs
+// from the list ends the download and empties the folder. When all have
+// arrived, the signed list is copied beside them for tessaly-upgrade,
+// Update.dat is written, the schedule counters are reset, the helper is
+// started and the program ends.
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QDialog>
 #include <QFile>
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
-#include <functional>
-#include <optional>
+#include <memory>
 
 #include "app/Settings.h"
+#include "maintenance/DigestList.h"
 #include "maintenance/HttpFetch.h"
 #include "maintenance/Manifest.h"
+#include "maintenance/StagingArea.h"
 #include "maintenance/UpdateHooks.h"
 
 class QLabel;
@@ -27,12 +32,13 @@ class QNetworkAccessManager;
 class QProgressBar;
 class QPushButton;
 
-// What the check found: the files to fetch and where the release lives.
+// What the check found: the files to fetch and the verified digest list
+// with its exact bytes and signature.
 struct UpdatePlan {
     QList<ManifestEntry> files;
-    // The manifest's exact bytes; the signed list must hold their digest.
-    QByteArray manifest;
-    QString host;
+    DigestList list;
+    QByteArray sums;
+    QByteArray signature;
 };
 
 class UpdateWindow : public QDialog {
@@ -55,6 +61,7 @@ class UpdateWindow : public QDialog {
     void SetHooks(const UpdateHooks& hooks) { hooks_ = hooks; }
     // Written first into Update.dat and sent as user agent.
     void SetProgramFileName(const QString& name) { programFileName_ = name; }
+    void SetFetchTimes(const FetchTimes& times) { times_ = times; }
 
     // Shows the window, centred and modal, for a new plan; the download
     // starts by itself after kStartDelayMs.
@@ -72,51 +79,42 @@ class UpdateWindow : public QDialog {
     void hideEvent(QHideEvent* event) override;
 
   private:
-    enum class State { Idle, Waiting, Downloading, Verifying };
-
-    // One file of the plan once its place is known.
-    struct Received {
-        QString relative;  // below the program folder
-        QString part;
-        QString staged;
-    };
+    enum class State { Idle, Waiting, Downloading };
 
     void StartDownload();
     void NextFile();
     void OnSize(qint64 size);
     void OnBlock(const QByteArray& data);
     void OnFileDone();
-    void Verify();
-    void CheckAuthenticity(const QByteArray& sums, const QByteArray& signature);
+    bool CopyDigestList();
     void HandOver();
     void Fail(const char* text);
     void Stop(Outcome outcome);
     // Ends the download's network and file work; the window stays as it is.
     void Halt();
     void ShowProgress(qint64 value, qint64 size);
-    void DeleteReceived();
-    // Runs `step` now, or after the open exit question when the user goes on.
-    void WhenNotAsking(std::function<void()> step);
 
     Settings settings_;
     QNetworkAccessManager& network_;
     UpdateHooks hooks_;
     QString programFileName_;
+    FetchTimes times_;
     UpdatePlan plan_;
 
     State state_ = State::Idle;
     QTimer startTimer_;
     QPointer<HttpFetch> fetch_;
     QFile file_;
-    QString staging_;
+    QCryptographicHash hash_{QCryptographicHash::Sha256};
+    std::unique_ptr<StagingArea> staging_;
     qsizetype index_ = 0;
+    // The current file, below the program folder.
+    QString relative_;
     qint64 fileSize_ = 0;
     qint64 totalReceived_ = 0;
-    QList<Received> received_;
-    // Counts download runs, so answers for a stopped run are dropped.
-    int run_ = 0;
+    // Every place received, in download order.
+    QStringList received_;
     bool asking_ = false;
-    std::function<void()> deferred_;
 
     QLabel* count_ = nullptr;
     QProgressBar* gauge_ = nullptr;

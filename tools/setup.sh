@@ -14,7 +14,7 @@ packages=(
     libavformat-dev libavcodec-dev libavfilter-dev libswscale-dev libswresample-dev libavutil-dev
     libsdl2-dev libsodium-dev
     libgtest-dev libbenchmark-dev
-    ffmpeg xvfb xauth dbus-daemon
+    ffmpeg xvfb xauth dbus-daemon strace
 )
 
 install_missing() {

@@ -1,12 +1,16 @@
 #include "app/startup/SingleInstance.h"
 
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <memory>
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -21,13 +25,29 @@ constexpr int kWriteMs = 2000;
 // A request is one short line; anything longer is not one of ours.
 constexpr qint64 kMaxRequest = 64;
 
+// A folder of this user's that nobody else may enter or change, and no link.
+bool IsPrivateFolder(const QString& path) {
+    struct stat info {};
+    return !path.isEmpty() && QDir::isAbsolutePath(path) &&
+           ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
+           info.st_uid == ::getuid() && (info.st_mode & 077) == 0;
+}
+
 }  // namespace
 
 SingleInstance::SingleInstance(QObject* parent)
     : SingleInstance(ServerNameFor(QCoreApplication::applicationFilePath()), parent) {}
 
 SingleInstance::SingleInstance(QString serverName, QObject* parent)
-    : QObject(parent), serverName_(std::move(serverName)) {}
+    : SingleInstance(std::move(serverName), ::getuid(), parent) {}
+
+SingleInstance::SingleInstance(QString serverName, uid_t owner, QObject* parent)
+    : QObject(parent), serverName_(std::move(serverName)), owner_(owner) {
+    if (!serverName_.isEmpty() && !QDir::isAbsolutePath(serverName_)) {
+        const QString folder = RuntimeFolder();
+        serverName_ = folder.isEmpty() ? QString() : QDir(folder).filePath(serverName_);
+    }
+}
 
 SingleInstance::~SingleInstance() {
     // Closing the server removes its socket file, so the next start claims at
@@ -41,15 +61,41 @@ QString SingleInstance::ServerNameFor(const QString& executablePath) {
     if (path.isEmpty()) path = info.absoluteFilePath();
     const QByteArray hash =
         QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha256).toHex().left(24);
-    return QStringLiteral("tessaly-%1-%2").arg(::getuid()).arg(QString::fromLatin1(hash));
+    const QString folder = RuntimeFolder();
+    if (folder.isEmpty()) return QString();
+    return QDir(folder).filePath(
+        QStringLiteral("tessaly-%1-%2").arg(::getuid()).arg(QString::fromLatin1(hash)));
+}
+
+QString SingleInstance::RuntimeFolder() {
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (IsPrivateFolder(runtime)) return QDir(runtime).canonicalPath();
+    // Made here if missing; one that someone else made first is not used.
+    const QString own =
+        QDir(QDir::tempPath()).filePath(QStringLiteral("tessaly-%1").arg(::getuid()));
+    if (::mkdir(QFile::encodeName(own).constData(), 0700) != 0 && errno != EEXIST) return QString();
+    return IsPrivateFolder(own) ? own : QString();
+}
+
+bool SingleInstance::PeerIsUser(qintptr socketDescriptor, uid_t uid) {
+    ucred peer{};
+    socklen_t size = sizeof(peer);
+    return socketDescriptor >= 0 &&
+           ::getsockopt(static_cast<int>(socketDescriptor), SOL_SOCKET, SO_PEERCRED, &peer,
+                        &size) == 0 &&
+           size == sizeof(peer) && peer.uid == uid;
 }
 
 bool SingleInstance::Claim() {
     if (server_) return true;
+    if (serverName_.isEmpty()) {
+        qWarning("SingleInstance: no private runtime folder; running without the guard");
+        return true;
+    }
     // Two starts at the same moment must not both find nobody and both listen
     // (the second would remove the first's socket): the look-and-listen step
     // runs under a lock file, which a crashed holder does not keep.
-    QLockFile lock(QDir(QDir::tempPath()).filePath(serverName_ + QStringLiteral(".lock")));
+    QLockFile lock(serverName_ + QStringLiteral(".lock"));
     lock.setStaleLockTime(0);
     const bool locked = lock.tryLock(5000);
     if (AskRunningToRaise()) return false;
@@ -61,6 +107,12 @@ bool SingleInstance::AskRunningToRaise() {
     QLocalSocket socket;
     socket.connectToServer(serverName_, QIODevice::WriteOnly);
     if (!socket.waitForConnected(kConnectMs)) return false;
+    if (!PeerIsUser(socket.socketDescriptor(), owner_)) {
+        qWarning("SingleInstance: %s is held by another user; starting anyway",
+                 qPrintable(serverName_));
+        socket.abort();
+        return false;
+    }
     socket.write(kRaise);
     // Written data stays readable for the server after we hang up.
     if (!socket.waitForBytesWritten(kWriteMs) && socket.bytesToWrite() > 0) {
@@ -74,7 +126,8 @@ bool SingleInstance::Listen() {
     auto server = std::make_unique<QLocalServer>(this);
     server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!server->listen(serverName_)) {
-        // Nobody answered, yet the name is taken: a socket left by a crash.
+        // Nobody of ours answered, yet the name is taken: a socket left by a
+        // crash, or one of another user.
         QLocalServer::removeServer(serverName_);
         if (!server->listen(serverName_)) {
             qWarning("SingleInstance: cannot listen on %s: %s", qPrintable(serverName_),
@@ -89,6 +142,12 @@ bool SingleInstance::Listen() {
 
 void SingleInstance::OnNewConnection() {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
+        // Only the user's own starts may ask.
+        if (!PeerIsUser(socket->socketDescriptor(), ::getuid())) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { ReadRequest(socket); });
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         // The request may have arrived (and the peer gone) before we looked.

@@ -1,9 +1,14 @@
 #pragma once
 
 // One running instance per installation. The first start listens on a local
-// socket whose name comes from the program file's path (and the user), so two
-// installations, or two users of one, run side by side. A later start finds
-// the listener, asks it to raise its window and leaves without a word.
+// socket whose name comes from the program file's path, in a folder private
+// to the user ($XDG_RUNTIME_DIR, else a 0700 folder of the user's own in the
+// temporary folder), so two installations, or two users of one, run side by
+// side. A later start finds the listener, makes sure it belongs to the same
+// user (SO_PEERCRED), asks it to raise its window and leaves without a word.
+// A socket of anybody else never stops the program from starting.
+
+#include <sys/types.h>
 
 #include <QObject>
 #include <QString>
@@ -17,18 +22,29 @@ class SingleInstance : public QObject {
   public:
     // Named after the running program file.
     explicit SingleInstance(QObject* parent = nullptr);
-    // Named explicitly (tests run several "installations" in one process).
+    // Named explicitly (tests run several "installations" in one process): a
+    // socket path, or a name placed in the runtime folder. A running instance
+    // must belong to `owner`.
     explicit SingleInstance(QString serverName, QObject* parent = nullptr);
+    SingleInstance(QString serverName, uid_t owner, QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    // The server name for a program file: its canonical path hashed, plus the
-    // user id.
+    // The socket path for a program file: in the runtime folder, named after
+    // its canonical path hashed and the user id. Empty without a runtime
+    // folder.
     static QString ServerNameFor(const QString& executablePath);
+    // $XDG_RUNTIME_DIR when it is a folder of this user's that nobody else
+    // may enter, else "<temp>/tessaly-<uid>" (made 0700) on the same terms;
+    // empty when neither is.
+    static QString RuntimeFolder();
+    // True when the peer of a connected local socket runs as `uid`.
+    static bool PeerIsUser(qintptr socketDescriptor, uid_t uid);
 
     // True for the first instance, which from now on listens for others.
-    // False when another instance answers: it has been asked to raise its
-    // window and the caller should end quietly. A socket left by a crashed
-    // instance (nobody answers) is removed and taken over.
+    // False when another instance of the same user answers: it has been asked
+    // to raise its window and the caller should end quietly. A socket left by
+    // a crashed instance (nobody answers) or held by another user is removed
+    // and taken over; without a runtime folder the program runs unguarded.
     bool Claim();
 
     bool IsPrimary() const { return server_ != nullptr; }
@@ -45,6 +61,7 @@ class SingleInstance : public QObject {
     void ReadRequest(QLocalSocket* socket);
 
     QString serverName_;
+    uid_t owner_;
     QLocalServer* server_ = nullptr;
 };
 

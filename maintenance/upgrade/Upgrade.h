@@ -1,8 +1,9 @@
 #pragma once
-// tessaly-upgrade's work: after the program has ended, move every verified
-// file that Update.dat lists from the staging folder to the same place
-// under the program folder, all of them or none, then start the program
-// again.
+// tessaly-upgrade's work: after the program has ended, check every file
+// that Update.dat lists against the signed digest list copied beside it,
+// move them from the staging folder to the same places under the program
+// folder, all of them or none (even across a crash, by its journal), then
+// start the program, always the program's own file, again.
 
 #include <QString>
 
@@ -18,7 +19,8 @@ enum UpgradeExit {
     kUpgradeRefused = 1,
     // The program did not end in time.
     kUpgradeProgramRunning = 2,
-    // A file could not be moved; the old files were put back.
+    // A file could not be moved; the old files were put back. Also: an
+    // interrupted run's journal cannot be read or undone.
     kUpgradeMoveFailed = 3,
     // The files are in place but the program could not be started.
     kUpgradeRestartFailed = 4,

@@ -33,22 +33,46 @@ QByteArray TestRelease::ManifestFor(const UpdateServer& server, const QList<Rele
     return text + "<end>\n";
 }
 
-QByteArray TestRelease::DigestsFor(const QByteArray& manifest, const QList<ReleaseFile>& files) {
+QByteArray TestRelease::Dates(const QDateTime& released, const QDateTime& expires) {
+    const auto utc = [](const QDateTime& time) {
+        return time.toUTC().toString(Qt::ISODate).toLatin1();
+    };
+    return "# release " + utc(released) + "\n# expires " + utc(expires) + "\n";
+}
+
+QByteArray TestRelease::DigestsFor(const QByteArray& manifest, const QList<ReleaseFile>& files,
+                                   const QByteArray& fields) {
     const auto line = [](const QByteArray& body, const QString& name) {
         return QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex() + "  " +
                name.toUtf8() + "\n";
     };
+    const auto size = [](const QByteArray& body, const QString& name) {
+        return "# size " + QByteArray::number(body.size()) + " " + name.toUtf8() + "\n";
+    };
     QByteArray sums = line(manifest, QStringLiteral("up.txt"));
     for (const ReleaseFile& file : files) sums += line(file.body, file.installPath);
+    if (!fields.isEmpty()) return sums + fields;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    sums += Dates(now.addSecs(-60), now.addDays(30));
+    sums += size(manifest, QStringLiteral("up.txt"));
+    for (const ReleaseFile& file : files) sums += size(file.body, file.installPath);
     return sums;
 }
 
 QByteArray TestRelease::Publish(UpdateServer& server, const QList<ReleaseFile>& files) const {
     const QByteArray manifest = ManifestFor(server, files);
-    const QByteArray sums = DigestsFor(manifest, files);
     server.Serve(QStringLiteral("/update/pro/up.txt"), manifest);
     for (const ReleaseFile& file : files) server.Serve(file.urlPath, file.body);
+    PublishList(server, DigestsFor(manifest, files));
+    return manifest;
+}
+
+void TestRelease::PublishManifest(UpdateServer& server, const QByteArray& manifest) const {
+    server.Serve(QStringLiteral("/update/pro/up.txt"), manifest);
+    PublishList(server, DigestsFor(manifest, {}));
+}
+
+void TestRelease::PublishList(UpdateServer& server, const QByteArray& sums) const {
     server.Serve(QStringLiteral("/update/pro/SHA256SUMS"), sums);
     server.Serve(QStringLiteral("/update/pro/SHA256SUMS.sig"), Sign(sums));
-    return manifest;
 }

@@ -2,6 +2,7 @@
 
 #include <QHostAddress>
 #include <QTcpSocket>
+#include <QTimer>
 
 UpdateServer::UpdateServer() {
     if (!server_.listen(QHostAddress::LocalHost, 0)) qFatal("test server cannot listen");
@@ -48,7 +49,19 @@ void UpdateServer::OnRequest(QTcpSocket* socket) {
         const qint64 length = file.announced >= 0 ? file.announced : file.body.size();
         head += "Content-Length: " + QByteArray::number(length) + "\r\n";
     }
-    head += "\r\n";
+    head += file.headers + "\r\n";
+    connect(socket, &QTcpSocket::bytesWritten, this,
+            [this, path](qint64 bytes) { sent_[path] += bytes; });
+    if (file.dripMs > 0) {
+        socket->write(head);
+        Drip(socket, path, file.body, file.dripMs);
+        return;
+    }
+    if (file.endless) {
+        socket->write(head + file.body);
+        connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] { Stream(socket); });
+        return;
+    }
     if (file.stallAfter >= 0) {
         socket->write(head + file.body.left(file.stallAfter));
         heldBack_.insert(socket, file.body.mid(file.stallAfter));
@@ -61,6 +74,25 @@ void UpdateServer::OnRequest(QTcpSocket* socket) {
 void UpdateServer::Finish(QTcpSocket* socket, const QByteArray& rest) {
     socket->write(rest);
     socket->disconnectFromHost();
+}
+
+void UpdateServer::Drip(QTcpSocket* socket, const QString& path, QByteArray rest, int intervalMs) {
+    if (rest.isEmpty()) {
+        socket->disconnectFromHost();
+        return;
+    }
+    socket->write(rest.left(1));
+    QPointer<QTcpSocket> alive(socket);
+    QTimer::singleShot(intervalMs, this, [this, alive, path, rest, intervalMs] {
+        if (alive && alive->state() == QAbstractSocket::ConnectedState)
+            Drip(alive, path, rest.mid(1), intervalMs);
+    });
+}
+
+void UpdateServer::Stream(QTcpSocket* socket) {
+    // Keeps a little in flight: only what the client takes is sent.
+    if (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < 65536)
+        socket->write(QByteArray(65536, '\0'));
 }
 
 void UpdateServer::Release() {

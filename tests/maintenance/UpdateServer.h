@@ -1,7 +1,8 @@
 #pragma once
 // A small HTTP/1.1 server on 127.0.0.1 for the update tests: serves fixed
-// bodies by path, can leave out Content-Length, claim a wrong one, or hold
-// the body back until released, and records every request.
+// bodies by path, can leave out Content-Length, claim a wrong one, hold the
+// body back until released, send it a byte at a time, or stream an endless
+// body, and records every request and how much of each answer was taken.
 
 #include <QByteArray>
 #include <QHash>
@@ -23,6 +24,12 @@ struct ServedFile {
     // Holds the body back after this many bytes until Release(); -1 sends
     // it all at once.
     qint64 stallAfter = -1;
+    // Sends the body one byte every this many milliseconds; 0 at once.
+    int dripMs = 0;
+    // After the body, zero bytes for as long as the client reads.
+    bool endless = false;
+    // More header lines, each ending in CR LF.
+    QByteArray headers = {};
 };
 
 class UpdateServer : public QObject {
@@ -41,17 +48,23 @@ class UpdateServer : public QObject {
     QStringList UserAgents() const { return userAgents_; }
     // Sends what stalled answers held back and ends them.
     void Release();
+    // Bytes of answers (head included) the client has taken off the server
+    // so far, over all requests of this path.
+    qint64 BytesSent(const QString& path) const { return sent_.value(path); }
 
   private:
     void OnConnection();
     void OnRequest(QTcpSocket* socket);
     void Finish(QTcpSocket* socket, const QByteArray& rest);
+    void Drip(QTcpSocket* socket, const QString& path, QByteArray rest, int intervalMs);
+    void Stream(QTcpSocket* socket);
 
     QTcpServer server_;
     QHash<QString, ServedFile> files_;
     QHash<QTcpSocket*, QByteArray> pending_;
     QList<QPointer<QTcpSocket>> stalled_;
     QHash<QTcpSocket*, QByteArray> heldBack_;
+    QHash<QString, qint64> sent_;
     QStringList requests_;
     QStringList userAgents_;
 };

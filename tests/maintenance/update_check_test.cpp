@@ -1,15 +1,23 @@
 // The update check and the update window against a local HTTP server:
 // versions in both forms, news links, downloads into the program folder
 // and "bin/", network failures, unusable manifests, refused destinations,
-// files that fail the signed digest list, and cancelling.
+// and the attacks: manifests and lists that are not signed, stale or
+// tampered with, oversized, endless and dripping answers, files that fail
+// the signed list, links planted in the staging folder; and cancelling.
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QCursor>
 #include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QLabel>
+#include <QMessageBox>
+#include <QNetworkAccessManager>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -22,6 +30,8 @@
 #include "UpdateServer.h"
 #include "app/OptionsWindow.h"
 #include "app/Settings.h"
+#include "maintenance/HttpFetch.h"
+#include "maintenance/ReleaseTrust.h"
 #include "maintenance/UpdateCheck.h"
 #include "maintenance/UpdateHooks.h"
 #include "maintenance/UpdateWindow.h"
@@ -86,6 +96,17 @@ QByteArray ReadFile(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
+const QString kSums = QStringLiteral("/update/pro/SHA256SUMS");
+const QString kSig = QStringLiteral("/update/pro/SHA256SUMS.sig");
+const QString kManifest = QStringLiteral("/update/pro/up.txt");
+// Far more than anything is allowed to take, far less than was announced.
+constexpr qint64 kTakenAtMost = 32 * 1024 * 1024;
+
+bool WriteFile(const QString& path, const QByteArray& data) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+}
+
 // Every file below `dir`, relative, sorted.
 QStringList FilesBelow(const QString& dir) {
     QStringList files;
@@ -105,9 +126,17 @@ class UpdateCheckTest : public QObject {
 
     void equalOrOlderVersion_data();
     void equalOrOlderVersion();
-    void manifestWithoutContentLength_data();
-    void manifestWithoutContentLength();
+    void fetchFailures_data();
+    void fetchFailures();
+    void unsignedManifestIsNotActedOn_data();
+    void unsignedManifestIsNotActedOn();
+    void unverifiedReleaseIsNotActedOn_data();
+    void unverifiedReleaseIsNotActedOn();
+    void smallBodiesAreBounded_data();
+    void smallBodiesAreBounded();
+    void fetchRefusesMoreThanItsLimit();
     void newerVersionWithLink();
+    void newsIsShownAsPlainText();
     void unusableManifest_data();
     void unusableManifest();
     void newerVersionWithoutDownloadTagIsSilent();
@@ -120,6 +149,9 @@ class UpdateCheckTest : public QObject {
     void filesFailingTheSignedList();
     void fileFailures_data();
     void fileFailures();
+    void stagingFolderIsPrivateAndFollowsNoLink();
+    void linkPlantedWhileTheServerWaits();
+    void interruptedHandOverIsLeftForTheHelper();
     void cancelBeforeFirstBlock();
     void cancelAfterFirstBlock();
     void optionsCheckNowReports();
@@ -130,7 +162,11 @@ class UpdateCheckTest : public QObject {
     // After the check offered files: waits for the update window's end.
     Outcome WaitForWindow();
     QString StagingDir() const { return programDir_ + QStringLiteral("/update-staging"); }
+    QString StagedDir() const { return StagingDir() + QStringLiteral("/files"); }
     QList<ReleaseFile> TwoFiles() const;
+    // A download that failed leaves nothing: no staging folder, no
+    // Update.dat, no helper started.
+    void ExpectNothingLeft();
 
     std::unique_ptr<QTemporaryDir> root_;
     QString programDir_;
@@ -174,7 +210,6 @@ void UpdateCheckTest::RunCheck(Form form) {
     QVERIFY(finished.wait(kWaitMs));
     QVERIFY(!check_->Running());
     QVERIFY(!QApplication::overrideCursor());
-    QVERIFY(server_->Requests().contains(QStringLiteral("/update/pro/up.txt")));
     for (const QString& agent : server_->UserAgents()) QCOMPARE(agent, kProgramName);
 }
 
@@ -185,6 +220,13 @@ Outcome UpdateCheckTest::WaitForWindow() {
     if (!ended.wait(kWaitMs)) qFatal("the update window did not end");
     if (window->isVisible()) qFatal("the update window stayed open");
     return ended.first().first().value<Outcome>();
+}
+
+void UpdateCheckTest::ExpectNothingLeft() {
+    QVERIFY(!QFileInfo::exists(StagingDir()));
+    QVERIFY(!QFile::exists(programDir_ + QStringLiteral("/Update.dat")));
+    QVERIFY(desk_->started.isEmpty());
+    QCOMPARE(desk_->quits, 0);
 }
 
 QList<ReleaseFile> UpdateCheckTest::TwoFiles() const {
@@ -208,61 +250,245 @@ void UpdateCheckTest::equalOrOlderVersion_data() {
 void UpdateCheckTest::equalOrOlderVersion() {
     QFETCH(QByteArray, version);
     QFETCH(bool, reporting);
-    server_->Serve(QStringLiteral("/update/pro/up.txt"), version + "\nOld news\n<download>" +
-                                                             server_->Url("/files/x").toUtf8() +
-                                                             "\n%APPDIR%\n<end>\n");
+    release_->PublishManifest(*server_, version + "\nOld news\n<download>" +
+                                            server_->Url("/files/x").toUtf8() +
+                                            "\n%APPDIR%\n<end>\n");
     RunCheck(reporting ? Form::Reporting : Form::Quiet);
     QCOMPARE(desk_->said, reporting ? QStringList{Tip(kNoUpdates)} : QStringList{});
-    QCOMPARE(server_->Requests().size(), 1);
+    // The signed list first, then the manifest it vouches for.
+    QCOMPARE(server_->Requests(), QStringList({kSums, kSig, kManifest}));
     QVERIFY(!check_->Window());
 }
 
-void UpdateCheckTest::manifestWithoutContentLength_data() {
+void UpdateCheckTest::fetchFailures_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("how");
     QTest::addColumn<bool>("reporting");
-    QTest::addColumn<int>("how");  // 0 no Content-Length, 1 error status, 2 nobody listening
-    for (int how = 0; how < 3; ++how) {
-        QTest::addRow("%d reporting", how) << true << how;
-        QTest::addRow("%d quiet", how) << false << how;
+    // 0 no Content-Length, 1 error status, 2 redirect, 3 nobody listening
+    const char* hows[] = {"no Content-Length", "not found", "redirect", "nobody listening"};
+    for (const QString& path : {kSums, kSig, kManifest}) {
+        for (int how = 0; how < 4; ++how) {
+            if (how == 3 && path != kSums) continue;
+            for (const bool reporting : {true, false}) {
+                QTest::addRow("%s %s %s", qPrintable(path.mid(12)), hows[how],
+                              reporting ? "reporting" : "quiet")
+                    << path << how << reporting;
+            }
+        }
     }
 }
 
-void UpdateCheckTest::manifestWithoutContentLength() {
-    QFETCH(bool, reporting);
+void UpdateCheckTest::fetchFailures() {
+    QFETCH(QString, path);
     QFETCH(int, how);
-    ServedFile manifest{"2.7\nNews\n<download><end>\n"};
-    manifest.contentLength = how != 0;
-    if (how == 1) manifest.status = 404;
-    server_->Serve(QStringLiteral("/update/pro/up.txt"), manifest);
+    QFETCH(bool, reporting);
+    release_->PublishManifest(*server_, "2.7\nNews\n<link>https://example.invalid/\n<download>");
+    ServedFile broken{"2.7\n"};
+    broken.contentLength = how != 0;
+    if (how == 1) broken.status = 404;
     if (how == 2) {
+        broken.status = 301;
+        broken.headers = "Location: " + server_->Url(kSums).toUtf8() + "\r\n";
+    }
+    server_->Serve(path, broken);
+    if (how == 3) {
         Settings(programDir_ + QStringLiteral("/Setup.ini"), programDir_)
             .WriteText(QStringLiteral("UpdateHost"), QStringLiteral("http://127.0.0.1:1"));
     }
-    QSignalSpy finished(check_.get(), &UpdateCheck::finished);
-    check_->Start(reporting ? Form::Reporting : Form::Quiet);
-    QVERIFY(finished.wait(kWaitMs));
+    RunCheck(reporting ? Form::Reporting : Form::Quiet);
     QCOMPARE(desk_->said, reporting ? QStringList{Tip(kNetworkFailure)} : QStringList{});
-    QVERIFY(!QApplication::overrideCursor());
+    QVERIFY(desk_->opened.isEmpty());
+    // Nothing after the failed answer is asked for, and no redirect followed.
+    if (how != 3) QCOMPARE(server_->Requests().last(), path);
+}
+
+void UpdateCheckTest::unsignedManifestIsNotActedOn_data() {
+    QTest::addColumn<QByteArray>("manifest");
+    QTest::newRow("news") << QByteArray("9.9\nUpgrade now\n<download><end>\n");
+    QTest::newRow("link") << QByteArray("9.9\nUpgrade now\n<link>http://evil.invalid/\n<download>");
+    QTest::newRow("download") << QByteArray(
+        "9.9\nUpgrade now\n<download>http://evil.invalid/x\n%APPDIR%\n<end>\n");
+}
+
+void UpdateCheckTest::unsignedManifestIsNotActedOn() {
+    // A plain-http path or a mirror serving a manifest of its own.
+    QFETCH(QByteArray, manifest);
+    server_->Serve(kManifest, manifest);
+    RunCheck(Form::Reporting);
+    QCOMPARE(desk_->said, QStringList{Tip(kNetworkFailure)});
+    QVERIFY(desk_->opened.isEmpty());
+    QVERIFY(!check_->Window());
+    QVERIFY(!server_->Requests().contains(kManifest));
+}
+
+void UpdateCheckTest::unverifiedReleaseIsNotActedOn_data() {
+    QTest::addColumn<QByteArray>("manifest");
+    QTest::addColumn<int>("fault");
+    const struct {
+        const char* name;
+        QByteArray text;
+    } forms[] = {
+        {"news", "9.9\nUpgrade now\n<download><end>\n"},
+        {"link", "9.9\nUpgrade now\n<link>http://evil.invalid/\n<download>"},
+        {"download", "9.9\nUpgrade now\n<download>http://127.0.0.1:1/x\n%APPDIR%\n<end>\n"},
+    };
+    const char* faults[] = {"signed by another key", "garbage signature", "manifest not listed",
+                            "manifest changed",      "expired",           "older than this release",
+                            "no release date",       "no expiry",         "list changed"};
+    for (const auto& form : forms) {
+        for (int fault = 0; fault < int(std::size(faults)); ++fault) {
+            QTest::addRow("%s: %s", form.name, faults[fault]) << form.text << fault;
+        }
+    }
+}
+
+void UpdateCheckTest::unverifiedReleaseIsNotActedOn() {
+    QFETCH(QByteArray, manifest);
+    QFETCH(int, fault);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QByteArray sums = TestRelease::DigestsFor(manifest, {});
+    QByteArray signature;
+    switch (fault) {
+        case 0:
+            signature = TestRelease().Sign(sums);
+            break;
+        case 1:
+            signature = QByteArray(64, 'x');
+            break;
+        case 2:
+            sums = TestRelease::DigestsFor("something else", {});
+            break;
+        case 3:
+            server_->Serve(kManifest, QByteArray(manifest).replace("Upgrade", "Upgrade!"));
+            break;
+        case 4:
+            sums = TestRelease::DigestsFor(manifest, {},
+                                           TestRelease::Dates(now.addDays(-60), now.addSecs(-1)));
+            break;
+        case 5:
+            sums = TestRelease::DigestsFor(
+                manifest, {}, TestRelease::Dates(ProgramReleased().addSecs(-1), now.addDays(30)));
+            break;
+        case 6:
+            sums = TestRelease::DigestsFor(
+                manifest, {},
+                TestRelease::Dates(now, now.addDays(30)).replace("# release", "# made"));
+            break;
+        case 7:
+            sums = TestRelease::DigestsFor(
+                manifest, {},
+                TestRelease::Dates(now, now.addDays(30)).replace("# expires", "# until"));
+            break;
+    }
+    if (fault != 3) server_->Serve(kManifest, manifest);
+    server_->Serve(kSums, sums);
+    server_->Serve(kSig, signature.isEmpty() ? release_->Sign(sums) : signature);
+    if (fault == 8) server_->Serve(kSums, QByteArray(sums).replace("# size", "#  size"));
+
+    // Even the quiet check says so: the server is not what it should be.
+    RunCheck(Form::Quiet);
+    QCOMPARE(desk_->said, QStringList{Tip(kServerUnavailable)});
+    QVERIFY(desk_->opened.isEmpty());
+    QVERIFY(!check_->Window());
+}
+
+void UpdateCheckTest::smallBodiesAreBounded_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("drip");
+    for (const QString& path : {kSums, kSig, kManifest}) {
+        QTest::addRow("%s endless", qPrintable(path.mid(12))) << path << false;
+        QTest::addRow("%s dripping", qPrintable(path.mid(12))) << path << true;
+    }
+}
+
+void UpdateCheckTest::smallBodiesAreBounded() {
+    QFETCH(QString, path);
+    QFETCH(bool, drip);
+    const QByteArray manifest = "2.7\nNews\n<download><end>\n";
+    release_->PublishManifest(*server_, manifest);
+    ServedFile attack{path == kManifest ? manifest : QByteArray(4000, 'x')};
+    if (drip) {
+        // A byte now and then: never silent long enough for the idle limit.
+        attack.dripMs = 500;
+        check_->SetFetchTimes({5000, 2000, 16 * 1024});
+    } else {
+        attack.announced = 1'500'000'000;
+        attack.endless = true;
+    }
+    server_->Serve(path, attack);
+    RunCheck(Form::Reporting);
+    // A manifest announced at another size than its signed one is not it.
+    const bool notSigned = path == kManifest && !drip;
+    QCOMPARE(desk_->said, QStringList{Tip(notSigned ? kServerUnavailable : kNetworkFailure)});
+    QVERIFY(server_->BytesSent(path) < kTakenAtMost);
+}
+
+void UpdateCheckTest::fetchRefusesMoreThanItsLimit() {
+    // Refused on the announced size alone: not a byte of the body is taken.
+    ServedFile big{QByteArray(1000, 'x')};
+    big.announced = 10'000'000;
+    big.endless = true;
+    server_->Serve(QStringLiteral("/big"), big);
+    QNetworkAccessManager network;
+    FetchLimits limits;
+    limits.maxSize = 64 * 1024;
+    HttpFetch fetch(network, QUrl(server_->Url(QStringLiteral("/big"))), kProgramName, limits);
+    QSignalSpy blocks(&fetch, &HttpFetch::block);
+    QSignalSpy failed(&fetch, &HttpFetch::failed);
+    QVERIFY(failed.wait(kWaitMs));
+    QCOMPARE(failed.first().first().value<HttpFetch::Failure>(), HttpFetch::Failure::Refused);
+    QVERIFY(blocks.isEmpty());
+    QCOMPARE(fetch.Received(), 0);
+
+    // Announced as expected but not as signed: refused just the same.
+    limits = {};
+    limits.expectedSize = 999;
+    server_->Serve(QStringLiteral("/other"), QByteArray(1000, 'y'));
+    HttpFetch other(network, QUrl(server_->Url(QStringLiteral("/other"))), kProgramName, limits);
+    QSignalSpy otherFailed(&other, &HttpFetch::failed);
+    QVERIFY(otherFailed.wait(kWaitMs));
+    QCOMPARE(otherFailed.first().first().value<HttpFetch::Failure>(), HttpFetch::Failure::Refused);
 }
 
 void UpdateCheckTest::newerVersionWithLink() {
     const QByteArray manifest =
         "2.7\nVersion 2.7 is out\n<link>https://example.invalid/get\n<download>\n<end>\n";
-    server_->Serve(QStringLiteral("/update/pro/up.txt"), manifest);
+    release_->PublishManifest(*server_, manifest);
+    // The user sees where the link leads before agreeing to go.
+    const QString question =
+        QStringLiteral("? Tips: Version 2.7 is out\n\nhttps://example.invalid/get");
 
     // Cancel: nothing is opened.
     desk_->answers = {false};
     RunCheck(Form::Quiet);
-    QCOMPARE(desk_->said, QStringList{QStringLiteral("? Tips: Version 2.7 is out\n\n")});
+    QCOMPARE(desk_->said, QStringList{question});
     QCOMPARE(desk_->waitCursors, 1);
     QVERIFY(desk_->opened.isEmpty());
 
     // OK: the browser gets the link and nothing is downloaded.
     desk_->said.clear();
     RunCheck(Form::Reporting);
-    QCOMPARE(desk_->said, QStringList{QStringLiteral("? Tips: Version 2.7 is out\n\n")});
+    QCOMPARE(desk_->said, QStringList{question});
     QCOMPARE(desk_->opened, QList<QUrl>{QUrl(QStringLiteral("https://example.invalid/get"))});
     QVERIFY(!check_->Window());
-    QCOMPARE(server_->Requests().size(), 2);
+    QCOMPARE(server_->Requests().size(), 6);
+}
+
+void UpdateCheckTest::newsIsShownAsPlainText() {
+    // The desktop's own boxes: markup in the news is shown, not rendered.
+    const QString news = QStringLiteral("<a href=\"file:///etc/passwd\">Release notes</a>");
+    QString shown;
+    Qt::TextFormat format = Qt::RichText;
+    QTimer::singleShot(0, [&] {
+        QTRY_VERIFY(qobject_cast<QMessageBox*>(QApplication::activeModalWidget()));
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        shown = box->text();
+        format = box->textFormat();
+        box->button(QMessageBox::Cancel)->click();
+    });
+    QVERIFY(!UpdateHooks::Desktop().question(nullptr, news, QLatin1String(kTips)));
+    QCOMPARE(shown, news);
+    QCOMPARE(format, Qt::PlainText);
 }
 
 void UpdateCheckTest::unusableManifest_data() {
@@ -286,15 +512,15 @@ void UpdateCheckTest::unusableManifest_data() {
 void UpdateCheckTest::unusableManifest() {
     QFETCH(QByteArray, list);
     QFETCH(bool, reporting);
-    server_->Serve(QStringLiteral("/update/pro/up.txt"), "2.7\nNews\n<download>" + list);
+    release_->PublishManifest(*server_, "2.7\nNews\n<download>" + list);
     RunCheck(reporting ? Form::Reporting : Form::Quiet);
     QCOMPARE(desk_->said, QStringList({QStringLiteral("? Tips: News\n"), Tip(kServerUnavailable)}));
     QVERIFY(!check_->Window());
-    QCOMPARE(server_->Requests().size(), 1);
+    QCOMPARE(server_->Requests().size(), 3);
 }
 
 void UpdateCheckTest::newerVersionWithoutDownloadTagIsSilent() {
-    server_->Serve(QStringLiteral("/update/pro/up.txt"), "2.7\nSomething is coming\n");
+    release_->PublishManifest(*server_, "2.7\nSomething is coming\n");
     RunCheck(Form::Reporting);
     QVERIFY(desk_->said.isEmpty());
 }
@@ -317,14 +543,12 @@ void UpdateCheckTest::twoFilesIntoProgramFolderAndBin() {
     QVERIFY(!window->findChild<QPushButton*>(QStringLiteral("DOWNLOAD_BUTTON"))->isVisible());
     // The download waits half a second before it starts by itself.
     QTest::qWait(250);
-    QCOMPARE(server_->Requests().size(), 1);
+    QCOMPARE(server_->Requests().size(), 3);
 
     QCOMPARE(WaitForWindow(), Outcome::HandedOver);
-    QCOMPARE(
-        server_->Requests(),
-        QStringList({QStringLiteral("/update/pro/up.txt"), QStringLiteral("/files/tessaly"),
-                     QStringLiteral("/files/new.exe"), QStringLiteral("/update/pro/SHA256SUMS"),
-                     QStringLiteral("/update/pro/SHA256SUMS.sig")}));
+    QCOMPARE(server_->Requests(),
+             QStringList({kSums, kSig, kManifest, QStringLiteral("/files/tessaly"),
+                          QStringLiteral("/files/new.exe")}));
     for (const QString& agent : server_->UserAgents()) QCOMPARE(agent, kProgramName);
     QCOMPARE(window->findChild<QLabel*>(QStringLiteral("FileCount"))->text(),
              QStringLiteral("[2/2]"));
@@ -333,22 +557,30 @@ void UpdateCheckTest::twoFilesIntoProgramFolderAndBin() {
     QCOMPARE(window->findChild<QProgressBar*>(QStringLiteral("Gauge"))->maximum(), 1500);
     QCOMPARE(desk_->said.last(), Tip(kDownloadFinished));
 
-    // Staged, listed in Update.dat, helper started, program asked to end.
-    QCOMPARE(ReadFile(StagingDir() + QStringLiteral("/tessaly")), files[0].body);
-    QCOMPARE(ReadFile(StagingDir() + QStringLiteral("/bin/new.exe")), files[1].body);
+    // Staged beside a copy of the signed list, in a folder of the user's
+    // only, listed in Update.dat, helper started, program asked to end.
+    QCOMPARE(ReadFile(StagedDir() + QStringLiteral("/tessaly")), files[0].body);
+    QCOMPARE(ReadFile(StagedDir() + QStringLiteral("/bin/new.exe")), files[1].body);
     QCOMPARE(FilesBelow(programDir_),
              QStringList({QStringLiteral("Setup.ini"), QStringLiteral("Update.dat"),
-                          QStringLiteral("update-staging/bin/new.exe"),
-                          QStringLiteral("update-staging/tessaly")}));
+                          QStringLiteral("update-staging/SHA256SUMS"),
+                          QStringLiteral("update-staging/SHA256SUMS.sig"),
+                          QStringLiteral("update-staging/files/bin/new.exe"),
+                          QStringLiteral("update-staging/files/tessaly")}));
+    QVERIFY(VerifySignature(ReadFile(StagingDir() + QStringLiteral("/SHA256SUMS")),
+                            ReadFile(StagingDir() + QStringLiteral("/SHA256SUMS.sig")),
+                            DecodePublicKey(release_->PublicKeyBase64())));
+    struct stat staging {};
+    QCOMPARE(::lstat(QFile::encodeName(StagingDir()).constData(), &staging), 0);
+    QCOMPARE(staging.st_mode & 07777, 0700u);
     QCOMPARE(
         ReadFile(programDir_ + QStringLiteral("/Update.dat")),
-        (kProgramName + "\r\n" + StagingDir() + "/tessaly\r\n" + StagingDir() + "/bin/new.exe\r\n")
+        (kProgramName + "\r\n" + StagedDir() + "/tessaly\r\n" + StagedDir() + "/bin/new.exe\r\n")
             .toUtf8());
     QCOMPARE(settings.DateCount(), 0);
     QCOMPARE(settings.Date(), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
     QCOMPARE(desk_->started, QStringList{programDir_ + "/tessaly-upgrade in " + programDir_});
     QCOMPARE(desk_->quits, 1);
-    Q_UNUSED(manifest);
 }
 
 void UpdateCheckTest::manifestWithoutEndLine() {
@@ -359,17 +591,17 @@ void UpdateCheckTest::manifestWithoutEndLine() {
     QByteArray manifest = TestRelease::ManifestFor(*server_, files);
     manifest.chop(QByteArray("<end>\n").size());
     manifest += server_->Url(QStringLiteral("/files/extra")).toUtf8() + "\n";
-    server_->Serve(QStringLiteral("/update/pro/up.txt"), manifest);
+    server_->Serve(kManifest, manifest);
     const QByteArray sums = TestRelease::DigestsFor(manifest, files);
-    server_->Serve(QStringLiteral("/update/pro/SHA256SUMS"), sums);
-    server_->Serve(QStringLiteral("/update/pro/SHA256SUMS.sig"), release_->Sign(sums).toBase64());
+    server_->Serve(kSums, sums);
+    server_->Serve(kSig, release_->Sign(sums).toBase64());
 
     RunCheck(Form::Reporting);
     QCOMPARE(check_->Window()->findChild<QLabel*>(QStringLiteral("FileCount"))->text(),
              QStringLiteral("[1/1]"));
     QCOMPARE(WaitForWindow(), Outcome::HandedOver);
     QVERIFY(!server_->Requests().contains(QStringLiteral("/files/extra")));
-    QCOMPARE(ReadFile(StagingDir() + QStringLiteral("/tessaly")), files[0].body);
+    QCOMPARE(ReadFile(StagedDir() + QStringLiteral("/tessaly")), files[0].body);
 }
 
 void UpdateCheckTest::restartFailed() {
@@ -410,63 +642,57 @@ void UpdateCheckTest::refusedDestinations() {
     QCOMPARE(WaitForWindow(), Outcome::Failed);
     QCOMPARE(desk_->said.mid(1), QStringList{Tip(kDownloadError)});
     QVERIFY(!server_->Requests().contains(urlPath));
-    QVERIFY(!QFile::exists(programDir_ + QStringLiteral("/Update.dat")));
-    QVERIFY(desk_->started.isEmpty());
-    QVERIFY(FilesBelow(StagingDir()).isEmpty());
+    ExpectNothingLeft();
 }
 
 void UpdateCheckTest::filesFailingTheSignedList_data() {
     QTest::addColumn<int>("fault");
-    QTest::newRow("tampered file") << 0;
-    QTest::newRow("signed by another key") << 1;
-    QTest::newRow("no signature") << 2;
-    QTest::newRow("tampered manifest") << 3;
-    QTest::newRow("listed under another place") << 4;
-    QTest::newRow("no digest list") << 5;
-    QTest::newRow("tampered digest list") << 6;
+    QTest::addColumn<bool>("fetched");
+    QTest::newRow("tampered file") << 0 << true;
+    QTest::newRow("listed under another place") << 1 << false;
+    QTest::newRow("listed without a size") << 2 << false;
+    QTest::newRow("larger than signed, endless") << 3 << true;
+    QTest::newRow("smaller than signed") << 4 << true;
+    QTest::newRow("dripping") << 5 << true;
 }
 
 void UpdateCheckTest::filesFailingTheSignedList() {
     QFETCH(int, fault);
+    QFETCH(bool, fetched);
     QList<ReleaseFile> files = TwoFiles();
-    if (fault == 4) files[1].installPath = QStringLiteral("new.exe");
+    if (fault == 1) files[1].installPath = QStringLiteral("new.exe");
     const QByteArray manifest = release_->Publish(*server_, files);
-    const QByteArray sums = TestRelease::DigestsFor(manifest, files);
+    ServedFile second{files[1].body};
     switch (fault) {
-        case 0: {
-            QByteArray body = files[1].body;
-            body[700] = static_cast<char>(body[700] ^ 0x20);
-            server_->Serve(files[1].urlPath, body);
+        case 0:
+            second.body[700] = static_cast<char>(second.body[700] ^ 0x20);
+            break;
+        case 2: {
+            const QByteArray sums = TestRelease::DigestsFor(manifest, files);
+            release_->PublishList(*server_,
+                                  QByteArray(sums).replace("# size 1500 bin/new.exe\n", ""));
             break;
         }
-        case 1:
-            server_->Serve(QStringLiteral("/update/pro/SHA256SUMS.sig"), TestRelease().Sign(sums));
-            break;
-        case 2:
-            server_->Serve(QStringLiteral("/update/pro/SHA256SUMS.sig"), ServedFile{"", 404});
-            break;
         case 3:
-            server_->Serve(QStringLiteral("/update/pro/up.txt"),
-                           QByteArray(manifest).replace("is out", "is in"));
+            second.announced = 1'500'000'000;
+            second.endless = true;
+            break;
+        case 4:
+            second.body.chop(1);
             break;
         case 5:
-            server_->Serve(QStringLiteral("/update/pro/SHA256SUMS"), ServedFile{"", 404});
+            second.dripMs = 500;
+            check_->SetFetchTimes({5000, 2000, 1'000'000'000});
             break;
-        case 6: {
-            QByteArray changed = sums;
-            changed[3] = changed[3] == '0' ? '1' : '0';
-            server_->Serve(QStringLiteral("/update/pro/SHA256SUMS"), changed);
-            break;
-        }
     }
+    server_->Serve(files[1].urlPath, second);
     RunCheck(Form::Reporting);
     QCOMPARE(WaitForWindow(), Outcome::Failed);
     QCOMPARE(desk_->said.mid(1), QStringList{Tip(kDownloadError)});
-    // Nothing unsigned is kept or handed over.
-    QVERIFY(FilesBelow(StagingDir()).isEmpty());
-    QVERIFY(!QFile::exists(programDir_ + QStringLiteral("/Update.dat")));
-    QVERIFY(desk_->started.isEmpty());
-    QCOMPARE(desk_->quits, 0);
+    QCOMPARE(server_->Requests().contains(files[1].urlPath), fetched);
+    QVERIFY(server_->BytesSent(files[1].urlPath) < kTakenAtMost);
+    // Nothing unsigned is kept or handed over, the first file neither.
+    ExpectNothingLeft();
 }
 
 void UpdateCheckTest::fileFailures_data() {
@@ -491,10 +717,71 @@ void UpdateCheckTest::fileFailures() {
     RunCheck(Form::Reporting);
     QCOMPARE(WaitForWindow(), Outcome::Failed);
     QCOMPARE(desk_->said.mid(1), QStringList{message});
-    QVERIFY(!server_->Requests().contains(QStringLiteral("/update/pro/SHA256SUMS")));
-    QVERIFY(!QFile::exists(programDir_ + QStringLiteral("/Update.dat")));
-    QVERIFY(!QFile::exists(StagingDir() + QStringLiteral("/bin/new.exe")));
-    QVERIFY(desk_->started.isEmpty());
+    ExpectNothingLeft();
+}
+
+void UpdateCheckTest::stagingFolderIsPrivateAndFollowsNoLink() {
+    // Left by someone before the download: the staging folder is a link to a
+    // folder elsewhere, holding a planted link of its own.
+    const QString elsewhere = root_->filePath(QStringLiteral("elsewhere"));
+    const QString victim = root_->filePath(QStringLiteral("victim"));
+    QVERIFY(QDir().mkpath(elsewhere + QStringLiteral("/files")));
+    QVERIFY(WriteFile(victim, "precious"));
+    QVERIFY(QFile::link(victim, elsewhere + QStringLiteral("/files/tessaly.part")));
+    QVERIFY(QFile::link(elsewhere, StagingDir()));
+
+    const QList<ReleaseFile> files = TwoFiles();
+    release_->Publish(*server_, files);
+    RunCheck(Form::Reporting);
+    QCOMPARE(WaitForWindow(), Outcome::HandedOver);
+    QCOMPARE(ReadFile(victim), QByteArray("precious"));
+    QVERIFY(QFileInfo(elsewhere + QStringLiteral("/files/tessaly.part")).isSymLink());
+    QVERIFY(!QFileInfo(StagingDir()).isSymLink());
+    QCOMPARE(ReadFile(StagedDir() + QStringLiteral("/tessaly")), files[0].body);
+    // Tidy what the test made outside the program folder.
+    QVERIFY(QDir(elsewhere).removeRecursively());
+    QVERIFY(QFile::remove(victim));
+}
+
+void UpdateCheckTest::linkPlantedWhileTheServerWaits() {
+    QList<ReleaseFile> files = TwoFiles();
+    release_->Publish(*server_, files);
+    ServedFile held{files[0].body};
+    held.stallAfter = 0;
+    server_->Serve(files[0].urlPath, held);
+    const QString victim = root_->filePath(QStringLiteral("victim"));
+    QVERIFY(WriteFile(victim, "precious"));
+
+    RunCheck(Form::Reporting);
+    QTRY_VERIFY_WITH_TIMEOUT(server_->Requests().contains(files[0].urlPath), kWaitMs);
+    // The part file exists already, made by the download, private.
+    const QString part = StagedDir() + QStringLiteral("/tessaly.part");
+    struct stat staging {};
+    QCOMPARE(::lstat(QFile::encodeName(StagingDir()).constData(), &staging), 0);
+    QCOMPARE(staging.st_mode & 07777, 0700u);
+    QVERIFY(QFileInfo(part).isFile());
+    // Swapped for a link to a file elsewhere while the server holds back.
+    QVERIFY(QFile::remove(part));
+    QVERIFY(QFile::link(victim, part));
+    server_->Release();
+    QCOMPARE(WaitForWindow(), Outcome::Failed);
+    QCOMPARE(desk_->said.mid(1), QStringList{Tip(kDownloadError)});
+    QCOMPARE(ReadFile(victim), QByteArray("precious"));
+    ExpectNothingLeft();
+    QVERIFY(QFile::remove(victim));
+}
+
+void UpdateCheckTest::interruptedHandOverIsLeftForTheHelper() {
+    // A hand-over that tessaly-upgrade has not finished is its to finish.
+    QVERIFY(QDir().mkpath(StagingDir()));
+    QVERIFY(WriteFile(StagingDir() + QStringLiteral("/upgrade.journal"),
+                      "tessaly-upgrade journal\nmove 1 tessaly\n"));
+    release_->Publish(*server_, TwoFiles());
+    RunCheck(Form::Reporting);
+    QCOMPARE(WaitForWindow(), Outcome::Failed);
+    QCOMPARE(desk_->said.mid(1), QStringList{Tip(kDownloadError)});
+    QVERIFY(QFile::exists(StagingDir() + QStringLiteral("/upgrade.journal")));
+    QVERIFY(!server_->Requests().contains(QStringLiteral("/files/tessaly")));
 }
 
 void UpdateCheckTest::cancelBeforeFirstBlock() {
@@ -514,7 +801,7 @@ void UpdateCheckTest::cancelBeforeFirstBlock() {
     QCOMPARE(ended.first().first().value<Outcome>(), Outcome::Cancelled);
     QVERIFY(!window->isVisible());
     QTest::qWait(UpdateWindow::kStartDelayMs + 200);
-    QCOMPARE(server_->Requests().size(), 1);
+    QCOMPARE(server_->Requests().size(), 3);
 
     // Headers in, no block yet: closes without a question.
     desk_->said.clear();
@@ -551,23 +838,21 @@ void UpdateCheckTest::cancelAfterFirstBlock() {
     QVERIFY(window->isVisible());
     QVERIFY(ended.isEmpty());
 
-    // OK stops: the partial file stays in staging, nothing is handed over.
+    // OK stops: nothing is kept, nothing is handed over.
     desk_->answers = {true};
     QTest::mouseClick(cancel, Qt::LeftButton);
     QCOMPARE(ended.size(), 1);
     QCOMPARE(ended.first().first().value<Outcome>(), Outcome::Cancelled);
     QVERIFY(!window->isVisible());
     QCOMPARE(desk_->said.size(), 2);
-    QCOMPARE(ReadFile(StagingDir() + QStringLiteral("/tessaly.part")), files[0].body.left(1024));
     server_->Release();
     QTest::qWait(200);
     QCOMPARE(ended.size(), 1);
-    QVERIFY(!QFile::exists(programDir_ + QStringLiteral("/Update.dat")));
-    QVERIFY(desk_->started.isEmpty());
+    ExpectNothingLeft();
 }
 
 void UpdateCheckTest::optionsCheckNowReports() {
-    server_->Serve(QStringLiteral("/update/pro/up.txt"), "2.6\nNothing new\n");
+    release_->PublishManifest(*server_, "2.6\nNothing new\n");
     OptionsWindow options(Settings(programDir_ + QStringLiteral("/Setup.ini"), programDir_));
     options.Updates().SetHooks(desk_->Hooks());
     options.show();

@@ -1,5 +1,6 @@
 // The widget-free pieces of the update: reading the manifest, where a file
-// may go, the signed digest list and Update.dat.
+// may go, the signed digest list with its dates and sizes, the staging
+// folder and Update.dat.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <optional>
 
 #include <sodium.h>
@@ -17,8 +21,9 @@
 #include "maintenance/DigestList.h"
 #include "maintenance/InstallPath.h"
 #include "maintenance/Manifest.h"
+#include "maintenance/ReleaseTrust.h"
+#include "maintenance/StagingArea.h"
 #include "maintenance/UpdateList.h"
-#include "maintenance/UpdateSettings.h"
 
 namespace {
 
@@ -251,8 +256,130 @@ TEST(DigestListTest, ReadsSha256sumOutput) {
     }
 }
 
+TEST(DigestListTest, ReleaseExpiryAndSizes) {
+    const QByteArray a = QCryptographicHash::hash("a", QCryptographicHash::Sha256).toHex();
+    const QByteArray head = a + "  up.txt\n" + a + "  bin/new exe\n";
+    const auto list = DigestList::Parse(head +
+                                        "# release 2026-12-14T09:30:00Z\n"
+                                        "#expires 2027-01-14T09:30:00Z\n"
+                                        "# size 1 up.txt\n# size 0 bin/new exe\n"
+                                        "# a comment, and fields of later lists\n");
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->Released(), QDateTime(QDate(2026, 12, 14), QTime(9, 30), Qt::UTC));
+    EXPECT_EQ(list->Expires(), QDateTime(QDate(2027, 1, 14), QTime(9, 30), Qt::UTC));
+    EXPECT_EQ(list->FileSize("up.txt"), 1);
+    EXPECT_EQ(list->FileSize("bin/new exe"), 0);
+    EXPECT_EQ(list->FileSize("other"), -1);
+
+    const auto plain = DigestList::Parse(head);
+    ASSERT_TRUE(plain);
+    EXPECT_FALSE(plain->Released().isValid());
+    EXPECT_EQ(plain->FileSize("up.txt"), -1);
+
+    for (const char* bad : {
+             "# release 2026-12-14\n",                 // no time
+             "# release 2026-12-14T09:30:00+01:00\n",  // not UTC
+             "# release 2026-12-14T09:30:00Z\n# release 2026-12-15T09:30:00Z\n",
+             "# expires tomorrow\n",
+             "# size 1 other\n",  // not listed
+             "# size -1 up.txt\n",
+             "# size 1x up.txt\n",
+             "# size 99999999999999999999 up.txt\n",
+             "# size 1 up.txt\n# size 2 up.txt\n",
+             "# size up.txt\n",
+         }) {
+        EXPECT_FALSE(DigestList::Parse(head + bad)) << bad;
+    }
+}
+
+TEST(DigestListTest, FreshOnlyBetweenTheRunningReleaseAndTheExpiry) {
+    const QDateTime running(QDate(2026, 12, 1), QTime(0, 0), Qt::UTC);
+    const QDateTime now(QDate(2026, 12, 20), QTime(12, 0), Qt::UTC);
+    const auto listed = [](const QByteArray& fields) {
+        return *DigestList::Parse(QByteArray(64, 'a') + "  up.txt\n" + fields);
+    };
+    const struct {
+        const char* fields;
+        bool fresh;
+    } cases[] = {
+        {"# release 2026-12-10T00:00:00Z\n# expires 2027-03-10T00:00:00Z\n", true},
+        {"# release 2026-12-01T00:00:00Z\n# expires 2026-12-20T12:00:01Z\n", true},
+        {"# release 2026-11-30T23:59:59Z\n# expires 2027-03-10T00:00:00Z\n", false},  // older
+        {"# release 2026-12-10T00:00:00Z\n# expires 2026-12-20T12:00:00Z\n", false},  // expired
+        {"# expires 2027-03-10T00:00:00Z\n", false},
+        {"# release 2026-12-10T00:00:00Z\n", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FreshnessProblem(listed(c.fields), now, running).isEmpty(), c.fresh) << c.fields;
+    }
+    // This build's own release moment reads.
+    EXPECT_TRUE(ProgramReleased().isValid());
+    EXPECT_EQ(ProgramReleased().timeSpec(), Qt::UTC);
+}
+
+TEST(StagingAreaTest, MadePrivateAndNothingFollowedOrReused) {
+    QTemporaryDir root;
+    const QString outside = root.filePath("outside");
+    ASSERT_TRUE(QDir().mkpath(outside));
+    const QString staging = root.filePath("update-staging");
+    // Whatever was there goes, a link as a link: its target stays.
+    ASSERT_TRUE(QFile::link(outside, staging));
+    StagingArea area(staging);
+    ASSERT_TRUE(area.Create());
+    struct stat info {};
+    ASSERT_EQ(::lstat(QFile::encodeName(staging).constData(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
+    EXPECT_TRUE(QFileInfo::exists(outside));
+
+    const int fd = area.CreateFile("files/bin/new.part");
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "new", 3), 3);
+    ASSERT_EQ(::lstat(QFile::encodeName(staging + "/files/bin").constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
+    // Made once only; never through a link, never outside.
+    EXPECT_LT(area.CreateFile("files/bin/new.part"), 0);
+    ASSERT_TRUE(QFile::link(outside, staging + "/files/linked"));
+    ASSERT_TRUE(QFile::link(outside + "/victim", staging + "/files/planted"));
+    for (const char* refused :
+         {"files/linked/x", "files/planted", "../x", "files/../x", "/x", "files//x", ""}) {
+        EXPECT_LT(area.CreateFile(refused), 0) << refused;
+    }
+    EXPECT_FALSE(QFileInfo::exists(outside + "/x"));
+    EXPECT_FALSE(QFileInfo::exists(outside + "/victim"));
+
+    // Renamed only while the name is still the file that was written.
+    EXPECT_TRUE(area.Rename("files/bin/new.part", "files/bin/new", fd));
+    const int second = area.CreateFile("files/second.part");
+    ASSERT_GE(second, 0);
+    ASSERT_TRUE(QFile::remove(staging + "/files/second.part"));
+    ASSERT_TRUE(QFile::link(outside, staging + "/files/second.part"));
+    EXPECT_FALSE(area.Rename("files/second.part", "files/second", second));
+    ::close(second);
+    ::close(fd);
+
+    area.Remove();
+    EXPECT_FALSE(QFileInfo::exists(staging));
+    EXPECT_TRUE(QFileInfo(outside).isDir());
+}
+
+TEST(StagingAreaTest, RemoveTreeTakesFoldersAndLinksButNotTheirTargets) {
+    QTemporaryDir root;
+    const QString victim = root.filePath("victim");
+    ASSERT_TRUE(QDir().mkpath(victim + "/inner"));
+    const QString tree = root.filePath("tree");
+    for (int i = 0; i < 50; ++i) ASSERT_TRUE(QDir().mkpath(tree + "/a/" + QString::number(i)));
+    ASSERT_TRUE(QFile::link(victim, tree + "/a/0/link"));
+    EXPECT_TRUE(RemoveTree(tree));
+    EXPECT_FALSE(QFileInfo::exists(tree));
+    EXPECT_TRUE(QFileInfo(victim + "/inner").isDir());
+    EXPECT_TRUE(RemoveTree(root.filePath("never-there")));
+}
+
 // The release tool's output (OpenSSL's Ed25519) verifies with the program's
-// check (libsodium), under the names the program looks for.
+// check (libsodium), under the names the program looks for, with the sizes
+// and the dates that make it fresh.
 TEST(SignReleaseTool, SignsWhatTheProgramVerifies) {
     if (QStandardPaths::findExecutable("openssl").isEmpty()) GTEST_SKIP() << "no openssl command";
     QTemporaryDir dir;
@@ -273,20 +400,32 @@ TEST(SignReleaseTool, SignsWhatTheProgramVerifies) {
     ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().constData();
     const QByteArray key = DecodePublicKey(QString::fromLatin1(tool.readAllStandardOutput()));
     ASSERT_EQ(key.size(), 32);
-    tool.start("bash", {SIGN_TOOL, dir.filePath("key.pem"), release});
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
+    tool.start("bash", {SIGN_TOOL, "--valid-days", "10", dir.filePath("key.pem"), release});
     ASSERT_TRUE(tool.waitForFinished(30000));
     ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().constData();
 
     QFile sums(release + "/SHA256SUMS"), sig(release + "/SHA256SUMS.sig");
     ASSERT_TRUE(sums.open(QIODevice::ReadOnly) && sig.open(QIODevice::ReadOnly));
     const QByteArray sumsText = sums.readAll();
-    EXPECT_TRUE(VerifySignature(sumsText, sig.readAll(), key));
-    const auto list = DigestList::Parse(sumsText);
-    ASSERT_TRUE(list);
+    const auto list =
+        VerifiedDigestList(sumsText, sig.readAll(), key, QDateTime::currentDateTimeUtc());
+    ASSERT_TRUE(list) << sumsText.constData();
     EXPECT_EQ(list->Size(), 2);
     EXPECT_TRUE(
         list->Lists("up.txt", QCryptographicHash::hash(manifest, QCryptographicHash::Sha256)));
     EXPECT_TRUE(list->Lists("bin/new.exe", FileSha256(release + "/files/bin/new.exe")));
+    EXPECT_EQ(list->FileSize("up.txt"), manifest.size());
+    EXPECT_EQ(list->FileSize("bin/new.exe"), 11);
+    EXPECT_GE(list->Released(), before);
+    EXPECT_LE(list->Released(), QDateTime::currentDateTimeUtc());
+    EXPECT_EQ(list->Released().daysTo(list->Expires()), 10);
+    // Still what sha256sum itself checks.
+    QProcess check;
+    check.setWorkingDirectory(release + "/files");
+    check.start("sh", {"-c", "grep -v up.txt ../SHA256SUMS | sha256sum -c --strict -"});
+    ASSERT_TRUE(check.waitForFinished(30000));
+    EXPECT_EQ(check.exitCode(), 0) << check.readAllStandardError().constData();
 }
 
 TEST(UpdateListTest, CrLfLinesProgramFirst) {

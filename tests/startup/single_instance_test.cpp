@@ -1,13 +1,16 @@
 // One instance per installation: within one process under test names, across
-// real processes with the helper program, after a crash, and raising the
+// real processes with the helper program, after a crash, in a runtime folder
+// of the user's own, never stopped by another user's socket, and raising the
 // window.
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QSignalSpy>
@@ -25,8 +28,8 @@ QString TestName(const char* tag) {
 }
 
 // Leaves a socket file nobody listens on, as a crashed instance does.
-bool MakeStaleSocket(const QString& serverName) {
-    const QByteArray path = QDir(QDir::tempPath()).filePath(serverName).toLocal8Bit();
+bool MakeStaleSocket(const QString& socketPath) {
+    const QByteArray path = socketPath.toLocal8Bit();
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (size_t(path.size()) >= sizeof(address.sun_path)) return false;
@@ -56,6 +59,37 @@ int RunSecond(QByteArray* output) {
     *output = second.readAllStandardOutput();
     return second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -1;
 }
+
+mode_t ModeOf(const QString& path) {
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+// Sets environment variables for one test and puts them back after it.
+class ScopedEnvironment {
+  public:
+    void Set(const char* name, const QByteArray& value) {
+        saved_.append({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
+        qputenv(name, value);
+    }
+    ~ScopedEnvironment() {
+        for (const auto& [name, value, set] : saved_) {
+            if (set) {
+                qputenv(name, value);
+            } else {
+                qunsetenv(name);
+            }
+        }
+    }
+
+  private:
+    struct Saved {
+        const char* name;
+        QByteArray value;
+        bool set;
+    };
+    QList<Saved> saved_;
+};
 
 }  // namespace
 
@@ -99,7 +133,7 @@ class SingleInstanceTest : public QObject {
 
     void staleSocketIsRecovered() {
         const QString name = TestName("stale");
-        QVERIFY(MakeStaleSocket(name));
+        QVERIFY(MakeStaleSocket(SingleInstance(name).ServerName()));
         SingleInstance first(name);
         QSignalSpy raised(&first, &SingleInstance::raiseRequested);
         QVERIFY(first.Claim());
@@ -122,7 +156,78 @@ class SingleInstanceTest : public QObject {
         QCOMPARE(SingleInstance::ServerNameFor(link), name);
         QVERIFY(name.contains(QString::number(::getuid())));
         QVERIFY(SingleInstance::ServerNameFor(dir.filePath(QStringLiteral("other"))) != name);
-        QVERIFY(SingleInstance().ServerName().startsWith(QStringLiteral("tessaly-")));
+        // In the user's private runtime folder.
+        const QFileInfo socket(SingleInstance().ServerName());
+        QVERIFY(socket.fileName().startsWith(QStringLiteral("tessaly-")));
+        QCOMPARE(socket.path(), SingleInstance::RuntimeFolder());
+        QCOMPARE(ModeOf(socket.path()) & 077, 0u);
+    }
+
+    void runtimeFolderIsTheUsersOwn() {
+        QTemporaryDir dir;
+        ScopedEnvironment environment;
+        const QString runtime = dir.filePath(QStringLiteral("runtime"));
+        const QString temp = dir.filePath(QStringLiteral("tmp"));
+        QVERIFY(QDir().mkpath(runtime) && QDir().mkpath(temp));
+        environment.Set("TMPDIR", QFile::encodeName(temp));
+        environment.Set("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+        const QString own = temp + QStringLiteral("/tessaly-") + QString::number(::getuid());
+
+        // Open to others: not used; the private folder in the temporary one is.
+        QVERIFY(::chmod(QFile::encodeName(runtime).constData(), 0755) == 0);
+        QCOMPARE(SingleInstance::RuntimeFolder(), own);
+        QCOMPARE(ModeOf(own), 0700u);
+        QVERIFY(QDir(own).removeRecursively());
+
+        QVERIFY(::chmod(QFile::encodeName(runtime).constData(), 0700) == 0);
+        QCOMPARE(SingleInstance::RuntimeFolder(), runtime);
+
+        // Someone made the fallback first, open to all: no guard, but a start.
+        environment.Set("XDG_RUNTIME_DIR", "");
+        QVERIFY(QDir().mkpath(own));
+        QVERIFY(::chmod(QFile::encodeName(own).constData(), 0777) == 0);
+        QCOMPARE(SingleInstance::RuntimeFolder(), QString());
+        SingleInstance unguarded(TestName("unguarded"));
+        QVERIFY(unguarded.ServerName().isEmpty());
+        QVERIFY(unguarded.Claim());
+        QVERIFY(::chmod(QFile::encodeName(own).constData(), 0700) == 0);
+        // A symbolic link to a private folder is not the folder itself.
+        QVERIFY(QDir(own).removeRecursively());
+        QVERIFY(QFile::link(runtime, own));
+        QCOMPARE(SingleInstance::RuntimeFolder(), QString());
+        if (::getuid() == 0) {
+            // Made first by another user.
+            QVERIFY(QFile::remove(own));
+            QVERIFY(QDir().mkpath(own));
+            QVERIFY(::chmod(QFile::encodeName(own).constData(), 0700) == 0);
+            QVERIFY(::chown(QFile::encodeName(own).constData(), 4242, 4242) == 0);
+            QCOMPARE(SingleInstance::RuntimeFolder(), QString());
+        }
+    }
+
+    void peerCredentialsAreChecked() {
+        QLocalServer server;
+        QVERIFY(server.listen(TestName("peer")));
+        QLocalSocket client;
+        client.connectToServer(server.fullServerName());
+        QVERIFY(client.waitForConnected(2000));
+        QVERIFY(SingleInstance::PeerIsUser(client.socketDescriptor(), ::getuid()));
+        QVERIFY(!SingleInstance::PeerIsUser(client.socketDescriptor(), ::getuid() + 1));
+        QVERIFY(!SingleInstance::PeerIsUser(-1, ::getuid()));
+    }
+
+    void anotherUsersSocketNeverStopsTheStart() {
+        // The listener runs as a user other than the one this start expects:
+        // it is not the running instance, is not asked anything, and the
+        // start goes on and takes the name.
+        SingleInstance squatter(TestName("squat"));
+        QSignalSpy asked(&squatter, &SingleInstance::raiseRequested);
+        QVERIFY(squatter.Claim());
+        SingleInstance start(TestName("squat"), ::getuid() + 1);
+        QVERIFY(start.Claim());
+        QVERIFY(start.IsPrimary());
+        QTest::qWait(200);
+        QVERIFY(asked.isEmpty());
     }
 
     void secondProcessRaisesTheFirstAndEndsSilently() {
