@@ -11,9 +11,9 @@ std::vector<InputCandidate> ExpandInputs(const QStringList& inputs) {
     const auto add = [&](const QString& path, bool fromFolder) {
         InputCandidate c{path, {}};
         if (seen.contains(path))
-            c.refusal = QStringLiteral("already on the list");
+            c.refusal = QLatin1String(kAlreadyListed);
         else if (fromFolder && !ExtensionPasses(path))
-            c.refusal = QStringLiteral("not a video file extension");
+            c.refusal = QLatin1String(kNotVideoExtension);
         seen.insert(path);
         candidates.push_back(c);
     };
