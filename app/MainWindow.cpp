@@ -63,6 +63,10 @@ constexpr KnobBar::Shape kSeekShape{14, knob::kSeekFillLeft, knob::kSeekEnd + 14
 constexpr KnobBar::Shape kVolumeShape{10, knob::kVolumeFillLeft, knob::kVolumeFull + 10,
                                       knob::kVolumeFillLeft};
 
+constexpr const char* kStartHint = "Add videos, design the watermark, then start.";
+constexpr const char* kNoFileManager =
+    "No file manager could be started to open the destination folder:\n";
+
 const QColor kInk(0x33, 0x3b, 0x48);
 const QColor kAccent(0x2f, 0x6f, 0xed);
 
@@ -233,16 +237,24 @@ MainWindow::MainWindow(Settings settings, QWidget* parent)
         return options;
     });
     connect(afterDone_.get(), &DesktopAfterDone::exitRequested, this, &QWidget::close);
+    connect(afterDone_.get(), &DesktopAfterDone::openFailed, this, [this](const QString& folder) {
+        message_(this, QLatin1String(kNoFileManager) + folder, QStringLiteral("Tips"));
+    });
 
     setStyleSheet(QLatin1String(kStyleSheet));
     BuildMenus();
     BuildClient();
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
-    connect(&jobs_, &JobList::addFinished, this,
-            [this] { ApplyEnabling(EnablingFor(jobs_, JobListChange::FilesAdded)); });
-    connect(listView_, &JobListView::rowSelected, this,
-            [this] { ApplyEnabling(EnablingFor(jobs_, JobListChange::RowClicked)); });
+    // A newly selected job shows its first picture at once.
+    connect(&jobs_, &JobList::addFinished, this, [this] {
+        ApplyEnabling(EnablingFor(jobs_, JobListChange::FilesAdded));
+        controls_->Cue();
+    });
+    connect(listView_, &JobListView::rowSelected, this, [this] {
+        ApplyEnabling(EnablingFor(jobs_, JobListChange::RowClicked));
+        controls_->Cue();
+    });
     connect(listView_, &JobListView::moreClicked, this, &MainWindow::ShowFileInformation);
     ApplyEnabling(JobListEnabling{});
 }
@@ -381,10 +393,31 @@ void MainWindow::BuildClient() {
     connect(runButton_, &QToolButton::clicked, this, &MainWindow::StartWatermarking);
     connect(effectButton_, &QToolButton::clicked, this, &MainWindow::ShowEffects);
     connect(addTextButton_, &QToolButton::clicked, this, [this] { OpenEditor(textEditor_); });
-    auto* hint = new QLabel(
-        QStringLiteral("Add videos, design the watermark, then start."), client);
-    hint->setStyleSheet(QStringLiteral("color: #6b7483;"));
-    hint->setGeometry(14, kBottomTop + 12, 420, 42);
+    statusLine_ = new QLabel(QLatin1String(kStartHint), client);
+    statusLine_->setObjectName(QStringLiteral("StatusLine"));
+    statusLine_->setStyleSheet(QStringLiteral("color: #6b7483;"));
+    statusLine_->setGeometry(14, kBottomTop + 12, 600, 42);
+    statusLine_->setWordWrap(true);
+    statusLine_->setTextFormat(Qt::RichText);
+    // A link there is a folder to open.
+    connect(statusLine_, &QLabel::linkActivated, this,
+            [this](const QString& link) { openUrl_(QUrl(link)); });
+}
+
+QString MainWindow::StatusText() const {
+    return statusLine_->text();
+}
+
+QString MainWindow::TakeSnapshot() {
+    const QString saved = controls_->TakeSnapshot();
+    if (saved.isEmpty()) return saved;
+    const QString folder = QFileInfo(saved).absolutePath();
+    statusLine_->setText(
+        QStringLiteral("Snapshot saved as <a href=\"%1\">%2</a>")
+            .arg(QUrl::fromLocalFile(folder).toString(QUrl::FullyEncoded).toHtmlEscaped(),
+                 saved.toHtmlEscaped()));
+    statusLine_->setToolTip(QStringLiteral("Click to open the folder"));
+    return saved;
 }
 
 void MainWindow::BuildPlayerControls(QWidget* client) {
@@ -409,7 +442,7 @@ void MainWindow::BuildPlayerControls(QWidget* client) {
     snapButton_ = MakeButton(client, "snap_button", MainIcon::Snapshot,
                              QStringLiteral("Save the picture shown as a snapshot"),
                              {524, kButtonRowTop, 34, 34});
-    connect(snapButton_, &QToolButton::clicked, controls_.get(), &PlayerControls::TakeSnapshot);
+    connect(snapButton_, &QToolButton::clicked, this, &MainWindow::TakeSnapshot);
     snapMenuButton_ = MakeButton(client, "snot_button", MainIcon::SnapshotMenu,
                                  QStringLiteral("Snapshot format and folder"),
                                  {558, kButtonRowTop, 18, 34});
@@ -418,6 +451,12 @@ void MainWindow::BuildPlayerControls(QWidget* client) {
     snapMenuButton_->setMenu(snapMenu_);
     snapMenuButton_->setPopupMode(QToolButton::InstantPopup);
     snapMenuButton_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
+
+    timeLabel_ = new QLabel(client);
+    timeLabel_->setObjectName(QStringLiteral("TimeLabel"));
+    timeLabel_->setAlignment(Qt::AlignCenter);
+    timeLabel_->setStyleSheet(QStringLiteral("color: #333b48;"));
+    timeLabel_->setGeometry(580, kButtonRowTop, 148, 34);
 
     soundButton_ = MakeButton(client, "SOUND_button", MainIcon::Sound,
                               QStringLiteral("Mute"), {732, kButtonRowTop, 34, 34});
@@ -453,6 +492,7 @@ void MainWindow::ShowPlayerControls() {
     }
     seekBar_->SetKnob(controls.SeekKnob(), controls.SeekFill());
     volumeBar_->SetKnob(controls.VolumeKnob(), controls.VolumeFill());
+    timeLabel_->setText(controls.TimeText());
     soundButton_->setVisible(!controls.Muted());
     muteButton_->setVisible(controls.Muted());
     volumeBar_->setVisible(!controls.Muted());
@@ -497,6 +537,7 @@ void MainWindow::RemoveSelected() {
     if (jobs_.SelectedJob() < 0) return;
     jobs_.RemoveSelected();
     ApplyEnabling(EnablingFor(jobs_, JobListChange::Removed));
+    controls_->Cue();
 }
 
 void MainWindow::ClearJobs() {

@@ -32,6 +32,7 @@ class PlayerControls;
 class QAction;
 class QActionGroup;
 class QDialog;
+class QLabel;
 class QToolButton;
 class QUrl;
 class SnapshotMenu;
@@ -89,6 +90,8 @@ class MainWindow : public QMainWindow {
     PlayerControls& Controls() const { return *controls_; }
     SnapshotMenu* SnapMenu() const { return snapMenu_; }
     Snapshots& SnapshotStore() { return snapshots_; }
+    // The desktop's file manager and power services after a run.
+    DesktopAfterDone& Desktop() { return *afterDone_; }
     // `AppClosing`: set once the window was asked to close.
     bool AppClosing() const { return closing_; }
     // The controls as the last job-list change left them.
@@ -108,6 +111,11 @@ class MainWindow : public QMainWindow {
     void OpenWatermark();
     void SaveWatermark();
     void HideToTray();
+    // `snap_button`: saves the snapshot and says where in the status line
+    // (a click there opens the folder). The file's path, empty when none.
+    QString TakeSnapshot();
+    // The status line under the list, as rich text.
+    QString StatusText() const;
     // Stops the preview player (the file stays open); the editors call it
     // before they open.
     void StopPlayer();
@@ -194,4 +202,6 @@ class MainWindow : public QMainWindow {
     QToolButton* muteButton_ = nullptr;   // `Mute_button`, in its place: unmutes
     KnobBar* seekBar_ = nullptr;          // `JD_WIDTH` with the knob `JD_Button`
     KnobBar* volumeBar_ = nullptr;        // `AUDIO_WIDTH` with the knob `AUDIO_JD`
+    QLabel* timeLabel_ = nullptr;         // position / duration beside the seek bar
+    QLabel* statusLine_ = nullptr;        // hints and where a snapshot went
 };

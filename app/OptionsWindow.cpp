@@ -23,10 +23,9 @@
 
 namespace {
 
-// The spelling of the list items is part of what users and the main menu
-// see; keep it as it is.
+// The list items as users and the main menu see them.
 const char* const kAfterDoneItems[] = {
-    "No Action",        "Exit",      "Open Destination Folder", "Exit and Open Destinaltion Folder",
+    "No Action",        "Exit",      "Open Destination Folder", "Exit and Open Destination Folder",
     "Restart Computer", "Shut Down",
 };
 const char* const kPriorityItems[] = {"Idle", "Lowest", "Lower", "Normal", "Higher", "Highest"};

@@ -222,10 +222,13 @@ void Settings::SetOutputDIR(const QString& folder) {
 }
 
 QString Settings::SnapDIR() const {
+    // Snapshots go where they can be written: the user's Pictures when the
+    // program's folder is not writable, even if the settings live beside it.
+    const bool portable = !installed_ && QFileInfo(programDir_).isWritable();
     const QString fallback =
-        installed_ ? DataFolder(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation),
-                                QStringLiteral("Tessaly"))
-                   : DataFolder(programDir_, QStringLiteral("OutputPicture"));
+        portable ? DataFolder(programDir_, QStringLiteral("OutputPicture"))
+                 : DataFolder(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation),
+                              QStringLiteral("Tessaly"));
     return ReadText(kSnapDIR, fallback);
 }
 

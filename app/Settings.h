@@ -32,7 +32,8 @@ class Settings {
     // Destination of converted videos.
     QString OutputDIR() const;
     void SetOutputDIR(const QString& folder);
-    // Folder of snapshots.
+    // Folder of snapshots; the installed default also when the program's
+    // folder is not writable.
     QString SnapDIR() const;
     void SetSnapDIR(const QString& folder);
     // "JPEG" selects JPEG snapshots; any other value BMP.

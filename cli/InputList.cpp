@@ -14,10 +14,10 @@ std::vector<InputCandidate> ExpandInputs(const QStringList& inputs) {
         const QFileInfo info(path);
         const QString key = info.exists() ? info.canonicalFilePath() : NormalisedPath(path);
         if (seen.contains(key)) {
-            c.refusal = QStringLiteral("already on the list");
+            c.refusal = QLatin1String(kAlreadyListed);
             c.repeated = true;
         } else if (fromFolder && !ExtensionPasses(path)) {
-            c.refusal = QStringLiteral("not a video file extension");
+            c.refusal = QLatin1String(kNotVideoExtension);
         }
         seen.insert(key);
         candidates.push_back(c);

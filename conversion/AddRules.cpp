@@ -12,13 +12,20 @@ const FileFilter kVideoFileFilters[11] = {
     {"RealMedia *.rm;*.rmvb", "*.rm;*.rmvb"},
     {"Flash Video *.flv;*.swf", "*.flv;*.swf"},
     {"QuickTime *.mov", "*.mov"},
-    {"Other Video Files *.mp4;*.3gp;*.mkv;*.ogm;*.ts;*.tp;*.ifo;*.nsv;*.m2ts;*.mts",
-     "*.mp4;*.3gp;*.mkv;*.ogm;*.ts;*.tp;*.ifo;*.nsv;*.m2ts;*.mts"},
+    // Beyond the classic list, the containers of today that FFmpeg reads:
+    // web and phone video, broadcast and camera files, raw streams.
+    {"Other Video Files "
+     "*.mp4;*.3gp;*.mkv;*.ogm;*.ts;*.tp;*.ifo;*.nsv;*.m2ts;*.mts;*.webm;*.m4v;*.ogv;*.mxf;"
+     "*.f4v;*.divx;*.mjpeg;*.mjpg;*.y4m;*.3g2;*.mk3d;*.ivf;*.nut;*.wtv",
+     "*.mp4;*.3gp;*.mkv;*.ogm;*.ts;*.tp;*.ifo;*.nsv;*.m2ts;*.mts;*.webm;*.m4v;*.ogv;*.mxf;"
+     "*.f4v;*.divx;*.mjpeg;*.mjpg;*.y4m;*.3g2;*.mk3d;*.ivf;*.nut;*.wtv"},
     {"All Supported Video Files  "
-     "*.AVI;*.AVM;*.ASF;*.WMV;*.AVS;*.FLV;*.SWF;*.MKV;*.MOV;*.3GP;*.MP4;*.MPG;*.MPEG;*.DAT;*.OGM;"
-     "*.VOB;*.RM;*.RMVB;*.TS;*.TP;*.IFO;*.NSV;*.M2TS;*.MTS",
-     "*.AVI;*.AVM;*.ASF;*.WMV;*.AVS;*.FLV;*.SWF;*.MKV;*.MOV;*.3GP;*.MP4;*.MPG;*.MPEG;*.DAT;*.OGM;*."
-     "VOB;*.RM;*.RMVB;*.TS;*.TP;*.IFO;*.NSV;*.M2TS;*.MTS"},
+     "*.AVI;*.AVM;*.ASF;*.WMV;*.AVS;*.FLV;*.SWF;*.MKV;*.MOV;*.3GP;*.MP4;*.MPG;*.MPEG;*.DAT;"
+     "*.OGM;*.VOB;*.RM;*.RMVB;*.TS;*.TP;*.IFO;*.NSV;*.M2TS;*.MTS;*.WEBM;*.M4V;*.OGV;*.MXF;"
+     "*.F4V;*.DIVX;*.MJPEG;*.MJPG;*.Y4M;*.3G2;*.MK3D;*.IVF;*.NUT;*.WTV",
+     "*.AVI;*.AVM;*.ASF;*.WMV;*.AVS;*.FLV;*.SWF;*.MKV;*.MOV;*.3GP;*.MP4;*.MPG;*.MPEG;*.DAT;"
+     "*.OGM;*.VOB;*.RM;*.RMVB;*.TS;*.TP;*.IFO;*.NSV;*.M2TS;*.MTS;*.WEBM;*.M4V;*.OGV;*.MXF;"
+     "*.F4V;*.DIVX;*.MJPEG;*.MJPG;*.Y4M;*.3G2;*.MK3D;*.IVF;*.NUT;*.WTV"},
     {"All Files *.*", "*.*"},
 };
 
@@ -56,28 +63,31 @@ QStringList ListFolderFiles(const QString& folder) {
 
 namespace {
 
-// At most nine names, each followed by a line break; "......" once a tenth
-// name is met.
-QString NameList(const QStringList& paths) {
+// At most nine names, each followed by its reason in brackets (when there
+// is one) and a line break; "......" once a tenth name is met.
+QString NameList(const QStringList& paths, const QStringList& reasons) {
     QString list;
     for (int i = 0; i < paths.size(); ++i) {
         if (i == 9) {
             list += QStringLiteral("......");
             break;
         }
-        list += paths[i] + u'\n';
+        list += paths[i];
+        if (i < reasons.size() && !reasons[i].isEmpty())
+            list += QStringLiteral(" (%1)").arg(reasons[i]);
+        list += u'\n';
     }
     return list;
 }
 
 }  // namespace
 
-QString UnrecognisedMessage(const QStringList& paths) {
+QString UnrecognisedMessage(const QStringList& paths, const QStringList& reasons) {
     if (paths.isEmpty()) return {};
     const QString head = paths.size() == 1
                              ? QStringLiteral("Tessaly does not recognizing file: 1")
                              : QStringLiteral("Tessaly does not recognizing files (%1):").arg(paths.size());
-    return head + QStringLiteral("\n\n") + NameList(paths);
+    return head + QStringLiteral("\n\n") + NameList(paths, reasons);
 }
 
 QString DuplicateMessage(const QStringList& paths) {
@@ -85,5 +95,5 @@ QString DuplicateMessage(const QStringList& paths) {
     const QString head =
         paths.size() == 1 ? QStringLiteral("Below file can not be added again :")
                           : QStringLiteral("Below files can not be added again (%1):").arg(paths.size());
-    return head + QStringLiteral("\n\n") + NameList(paths);
+    return head + QStringLiteral("\n\n") + NameList(paths, {});
 }

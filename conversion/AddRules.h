@@ -19,6 +19,9 @@ inline constexpr int kDefaultFilterIndex = 10;
 // accepts a file when its extension, with the dot, occurs anywhere in it.
 const QString& LowerCaseFilterText();
 bool ExtensionPasses(const QString& fileName);
+// Why a file was left out without probing.
+inline constexpr const char* kNotVideoExtension = "not a video file extension";
+inline constexpr const char* kAlreadyListed = "already on the list";
 
 // A folder's files in the order the file system lists them: one level,
 // hidden files included; names beginning with "." and folders skipped. The
@@ -26,6 +29,8 @@ bool ExtensionPasses(const QString& fileName);
 QStringList ListFolderFiles(const QString& folder);
 
 // Report texts; empty when the list is empty. Each names at most nine files
-// and appends "......" when there are more.
-QString UnrecognisedMessage(const QStringList& paths);
+// and appends "......" when there are more. An unrecognised file is
+// followed by the reason it was refused, in brackets (`reasons` in the
+// order of `paths`).
+QString UnrecognisedMessage(const QStringList& paths, const QStringList& reasons = {});
 QString DuplicateMessage(const QStringList& paths);

@@ -17,6 +17,10 @@ bool StartDetached(const QString& program, const QStringList& arguments) {
     return QProcess::startDetached(program, arguments);
 }
 
+bool OpenWithDesktop(const QString& folder) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+}
+
 }  // namespace
 
 void PerformAfterDone(int choice, const QString& lastOutputFile, const QString& outputDir,
@@ -56,7 +60,11 @@ DesktopAfterDone::DesktopAfterDone(QObject* parent)
 DesktopAfterDone::DesktopAfterDone(const QDBusConnection& sessionBus,
                                    const QDBusConnection& systemBus, CommandLauncher launch,
                                    QObject* parent)
-    : QObject(parent), session_(sessionBus), system_(systemBus), launch_(std::move(launch)) {}
+    : QObject(parent),
+      session_(sessionBus),
+      system_(systemBus),
+      launch_(std::move(launch)),
+      open_(OpenWithDesktop) {}
 
 void DesktopAfterDone::OpenFolderSelecting(const QString& file) {
     const QString folder = QFileInfo(file).absolutePath();
@@ -82,7 +90,7 @@ void DesktopAfterDone::OpenFolderSelecting(const QString& file) {
 }
 
 void DesktopAfterDone::OpenFolder(const QString& folder) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    if (!open_(folder)) emit openFailed(folder);
 }
 
 void DesktopAfterDone::ExitProgram() {

@@ -46,6 +46,9 @@ void PerformAfterDone(int choice, const QString& lastOutputFile, const QString& 
 
 // Starts a program detached from this one; false when it cannot start.
 using CommandLauncher = std::function<bool(const QString& program, const QStringList& arguments)>;
+// Opens a folder with the desktop's default handler; false when no handler
+// (file manager) could be started.
+using FolderOpener = std::function<bool(const QString& folder)>;
 
 // The Linux desktop: the file browser over D-Bus (org.freedesktop.FileManager1
 // ShowItems, falling back to opening the folder), power over logind's D-Bus
@@ -65,10 +68,15 @@ class DesktopAfterDone : public QObject, public AfterDoneActions {
     void Restart() override;
     void ShutDown() override;
 
+    // How folders are opened; QDesktopServices by default.
+    void SetFolderOpener(FolderOpener open) { open_ = std::move(open); }
+
     // How long the exit waits, milliseconds.
     static constexpr int kExitDelayMs = 1000;
 
   signals:
+    // No file manager could be started for the folder: the user is to be told.
+    void openFailed(const QString& folder);
     // ExitProgram's delay has passed: the application closes its main window.
     void exitRequested();
 
@@ -78,4 +86,5 @@ class DesktopAfterDone : public QObject, public AfterDoneActions {
     QDBusConnection session_;
     QDBusConnection system_;
     CommandLauncher launch_;
+    FolderOpener open_;
 };

@@ -19,6 +19,7 @@ struct JobList::Batch {
         Kind kind = Kind::Probe;
         std::optional<ProbeResult> result;  // guarded by `mutex`
         bool failed = false;                // the probe threw: skipped
+        QString refusal;                    // why it was reported unrecognised
     };
 
     std::vector<Entry> entries;
@@ -102,15 +103,26 @@ void JobList::StartBatch(std::shared_ptr<Batch> batch) {
 
 void JobList::OnProbeDone(const std::shared_ptr<Batch>& batch) {
     if (batch != current_) return;
+    const auto refuse = [&batch](Batch::Entry& entry, const QString& reason) {
+        entry.refusal = reason;
+        batch->report.unrecognised << entry.path;
+        batch->report.reasons << reason;
+    };
     while (batch->next < batch->entries.size()) {
         Batch::Entry& entry = batch->entries[batch->next];
         if (Contains(entry.path)) {
             batch->report.duplicates << entry.path;
         } else if (entry.kind == Batch::Kind::Listed) {
             batch->report.duplicates << entry.path;  // removed from the list meanwhile
-        } else if (entry.kind == Batch::Kind::Unrecognised || entry.kind == Batch::Kind::Repeat) {
-            // A repeat of a path that was accepted is on the list by now.
-            batch->report.unrecognised << entry.path;
+        } else if (entry.kind == Batch::Kind::Unrecognised) {
+            refuse(entry, QLatin1String(kNotVideoExtension));
+        } else if (entry.kind == Batch::Kind::Repeat) {
+            // A repeat of a path that was accepted is on the list by now; one
+            // that was refused is refused for the same reason.
+            QString reason;
+            for (size_t j = 0; j < batch->next && reason.isEmpty(); ++j)
+                if (batch->entries[j].path == entry.path) reason = batch->entries[j].refusal;
+            refuse(entry, reason);
         } else {
             std::optional<ProbeResult> result;
             bool failed;
@@ -129,7 +141,7 @@ void JobList::OnProbeDone(const std::shared_ptr<Batch>& batch) {
                     if (batch != current_) return;
                     continue;
                 }
-                batch->report.unrecognised << entry.path;
+                refuse(entry, result->error);
             }
         }
         ++batch->next;

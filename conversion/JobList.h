@@ -19,6 +19,7 @@
 // What one Add Files or Add Folder left out, for the report.
 struct AddReport {
     QStringList unrecognised;
+    QStringList reasons;  // why each of `unrecognised` was refused, in its order
     QStringList duplicates;
 };
 

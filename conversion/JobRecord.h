@@ -19,11 +19,14 @@ struct TList_item {
     QString AudioBitRateText;  // "128", "127.999", "0"; "128" without audio
     QString AudioCodecText;    // e.g. "mp3"; empty without audio
     QString VideoCodecText;    // e.g. "h264 (High)"
-    int32_t Width = 0;
+    int32_t Width = 0;         // as stored (coded), before the display rotation
     int32_t Height = 0;
     // Display rotation of the video stream (counter-clockwise degrees, as
     // ffprobe reports it); the picture is converted upright, so a quarter
     // turn swaps Width and Height for the output's proportions.
     int32_t Rotation = 0;
     int64_t Duration = -1;  // container duration in microseconds, -1 unknown
+    // Sample aspect of the stored picture (num / den; 0 / 1 unknown).
+    int32_t SampleAspectNum = 0;
+    int32_t SampleAspectDen = 1;
 };

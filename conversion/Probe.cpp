@@ -2,6 +2,7 @@
 
 #include "conversion/ShortenPath.h"
 #include "media/Decoder.h"
+#include "media/UprightFrame.h"
 
 namespace {
 
@@ -11,22 +12,30 @@ const QString kStillDuration = QStringLiteral("00:00:00.040");
 constexpr int64_t kOneFrame = 40000;
 constexpr int kShortPathLimit = 45;
 
+// The decoder's complaint without the path it begins with, as a reason.
+QString NotRecognised(const QString& path, QString error) {
+    const QString prefix = path + QStringLiteral(": ");
+    if (error.startsWith(prefix)) error.remove(0, prefix.size());
+    if (!error.isEmpty()) error[0] = error[0].toLower();
+    return QStringLiteral("not recognised: ") + error;
+}
+
 }  // namespace
 
 ProbeResult ProbeVideoFile(const QString& path) {
     Decoder decoder;
     decoder.SetThreadCount(1);  // probes run one per pool thread
-    if (!decoder.Open(path)) return {std::nullopt, decoder.ErrorText()};
-    if (!decoder.DecodeNextFrame()) return {std::nullopt, QStringLiteral("no video picture")};
+    if (!decoder.Open(path)) return {std::nullopt, NotRecognised(path, decoder.ErrorText())};
+    if (!decoder.DecodeNextFrame()) return {std::nullopt, QLatin1String(kNoVideoPicture)};
     const MediaFileFacts& file = decoder.File();
     const QString duration = DurationText(file.duration);
-    if (duration == kStillDuration) return {std::nullopt, QStringLiteral("a single still picture")};
+    if (duration == kStillDuration) return {std::nullopt, QLatin1String(kOneFramePicture)};
     // The thumbnail shows the second picture: the first is often black. A
     // file without one and without a longer duration is a still picture
     // too (picture demuxers report no duration at all).
     const bool second = decoder.DecodeNextFrame();
     if (!second && file.duration <= kOneFrame)
-        return {std::nullopt, QStringLiteral("a single still picture")};
+        return {std::nullopt, QLatin1String(kOneFramePicture)};
 
     const MediaVideoFacts& video = decoder.Video();
     const MediaAudioFacts& audio = decoder.Audio();
@@ -41,6 +50,8 @@ ProbeResult ProbeVideoFile(const QString& path) {
     job.Width = video.width;
     job.Height = video.height;
     job.Rotation = video.rotation;
+    job.SampleAspectNum = video.sampleAspectNum;
+    job.SampleAspectDen = video.sampleAspectDen;
     job.Duration = file.duration;
     job.BitRateText = file.bitRate >= 1 ? QString::number(file.bitRate / 1000) : QString();
     // Without an audio stream the rate reads as negative and the job keeps
@@ -48,6 +59,13 @@ ProbeResult ProbeVideoFile(const QString& path) {
     job.AudioBitRateText = audio.streamIndex < 0 ? QStringLiteral("128") : AudioBitRateText(audio.bitRate);
     job.FrameRateText = FrameRateText(video.frameRateNum, video.frameRateDen);
 
-    if (second) job.Thumbnail = MakeThumbnail(decoder.CopyFrame());
+    // The thumbnail is the picture as the player shows it: upright, with
+    // its sample aspect.
+    if (second) {
+        const QImage upright = UprightFrame(decoder.CopyFrame(), video.rotation);
+        job.Thumbnail =
+            MakeThumbnail(upright, DisplaySize(upright.size(), video.rotation,
+                                               video.sampleAspectNum, video.sampleAspectDen));
+    }
     return {std::move(job), QString()};
 }

@@ -10,13 +10,20 @@
 
 struct ProbeResult {
     std::optional<TList_item> job;  // set when the file is accepted
-    QString error;                  // why it was refused
+    // Why it was refused, in plain words: "not recognised: " and the
+    // media layer's reason, kNoVideoPicture or kOneFramePicture.
+    QString error;
 };
+
+inline constexpr const char* kNoVideoPicture = "no video picture";
+inline constexpr const char* kOneFramePicture = "a one-frame picture, not a video";
 
 // Safe to call from several threads at once (each call opens its own
 // decoder).
 ProbeResult ProbeVideoFile(const QString& path);
 
-// Shrinks (never enlarges) a picture to fit 78 x 58 keeping its
-// proportions, with a Bell filter, centred on black.
-QImage MakeThumbnail(const QImage& picture);
+// Shrinks (never enlarges) a picture to fit 78 x 58 keeping the
+// proportions it is seen with, `shown` (its own size when empty; a video
+// with non-square pixels is seen wider or taller than it is stored), with a
+// Bell filter, centred on black.
+QImage MakeThumbnail(const QImage& picture, QSize shown = {});

@@ -17,7 +17,6 @@ constexpr int64_t kSecond = 1'000'000;
 constexpr char kMissingFolder[] =
     "Can not find the output folder, please reselect an output folder.";
 constexpr char kTips[] = "Tips";
-constexpr char kFinished[] = "Watermarking process has finished!";
 
 }  // namespace
 
@@ -30,6 +29,14 @@ RunController::RunController(Encoder& encoder, AfterDoneActions& afterDone, QObj
     connect(&endTimer_, &QTimer::timeout, this, &RunController::CloseRun);
     connect(&encoder_, &Encoder::progress, this, &RunController::OnProgress);
     connect(&encoder_, &Encoder::terminated, this, &RunController::OnTerminated);
+    // The report follows the jobs' ends while their tasks are still known.
+    connect(this, &RunController::jobSkipped, this,
+            [this](int job, const QString& error) { report_.Failed(job, error); });
+    connect(this, &RunController::taskFinished, this,
+            [this](int task, const QString& output) { report_.Converted(TaskJob(task), output); });
+    connect(this, &RunController::taskFailed, this, [this](int task, const QString& error) {
+        report_.Failed(TaskJob(task), error, tasks_[static_cast<size_t>(task)].outputFile);
+    });
     Prepare(0);
 }
 
@@ -73,6 +80,7 @@ bool RunController::Start(const RunInputs& inputs, const WatermarkLayers& layers
     GlobalOldFilm().RewindClip();
 
     SetFilePercent(0);
+    report_.Begin(inputs.jobs);
     CreateTasks(inputs, hook);
     SetFilePercent(0);
     lastOutputFile_.clear();
@@ -130,10 +138,18 @@ void RunController::Resume() {
 }
 
 void RunController::Stop() {
+    const bool stoppedRun = Active();
     runStopped_ = true;
     clock_.stop();
     endTimer_.stop();
     encoder_.Stop();
+    if (stoppedRun) {
+        // Measured once the encoder has finished the partial file.
+        std::vector<std::pair<int, QString>> tasks;
+        for (const Task& task : tasks_) tasks.emplace_back(task.job, task.outputFile);
+        report_.Stopped(tasks);
+        emit reportReady(report_);
+    }
     encoder_.ClearTasks();
     tasks_.clear();
     SetState(RunState::Closed);
@@ -155,7 +171,12 @@ void RunController::OnProgress(int task, qint64 position, qint64 duration) {
     SetTotalPercent(t);
     SetTray(t / 10, clipLine_ + QStringLiteral("\nElapsed time:") + elapsedText_ +
                         QStringLiteral("\nRemaining time:") + remainingText_ +
-                        QStringLiteral("\n%1 % Processed").arg(t));
+                        QStringLiteral("\n%1 % Processed").arg(t) + FailureLine());
+}
+
+QString RunController::FailureLine() const {
+    const int failed = report_.Count(JobResult::Failed);
+    return failed ? QStringLiteral("\n%1 failed").arg(failed) : QString();
 }
 
 void RunController::Tick() {
@@ -206,7 +227,7 @@ void RunController::EndOfAll() {
     SetTotalPercent(100);
     clock_.stop();
     SetState(RunState::Finished);
-    SetTray(10, QStringLiteral("100 % Processed"));
+    SetTray(10, QStringLiteral("100 % Processed") + FailureLine());
     emit restoreRequested();
     endTimer_.start();
     if (!runStopped_)
@@ -219,8 +240,9 @@ void RunController::CloseRun() {
     encoder_.Stop();
     encoder_.ClearTasks();
     tasks_.clear();
-    if (options_.afterDone == static_cast<int>(AfterDoneChoice::NoAction))
-        emit message(kFinished, kTips, RunMessageKind::Information);
+    if (options_.afterDone == static_cast<int>(AfterDoneChoice::NoAction) ||
+        !report_.AllConverted())
+        emit reportReady(report_);
     SetState(RunState::Closed);
 }
 

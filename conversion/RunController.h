@@ -16,6 +16,7 @@
 #include "conversion/CompletionSound.h"
 #include "conversion/JobRecord.h"
 #include "conversion/OutputProfile.h"
+#include "conversion/RunReport.h"
 #include "conversion/WatermarkPass.h"
 #include "effects/EffectSettings.h"
 #include "layers/WatermarkLayers.h"
@@ -97,6 +98,8 @@ class RunController : public QObject {
     int TaskJob(int task) const;
     int TaskCount() const { return static_cast<int>(tasks_.size()); }
     const CompletionSound& Sound() const { return sound_; }
+    // What became of each job of the current (or last) run.
+    const RunReport& Report() const { return report_; }
 
   signals:
     void stateChanged(RunState state);
@@ -114,6 +117,11 @@ class RunController : public QObject {
     void jobSkipped(int job, const QString& error);
     void taskFinished(int task, const QString& outputFile);
     void taskFailed(int task, const QString& error);
+    // The end of a run is to be told: after the last task when the
+    // after-done choice is "No Action" or not every job was converted in
+    // full, and when the user stopped the run. The report's headline says
+    // "finished" only when all went well.
+    void reportReady(const RunReport& report);
 
   private:
     struct Task {
@@ -126,6 +134,8 @@ class RunController : public QObject {
     void SetFilePercent(int percent);
     void SetTotalPercent(int percent);
     void SetTray(int picture, const QString& hint);
+    // The tray hint's last line: the failures so far, if any.
+    QString FailureLine() const;
     void ShowRemaining();
     void CreateTasks(const RunInputs& inputs, const WatermarkHook& hook);
     void EndOfAll();
@@ -151,6 +161,7 @@ class RunController : public QObject {
     int trayPicture_ = 0;
     QString trayHint_;
 
+    RunReport report_;
     CompletionSound sound_;
     QTimer clock_;     // `Timer1`
     QTimer endTimer_;  // `Timer2`

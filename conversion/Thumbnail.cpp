@@ -88,13 +88,15 @@ QImage BellResize(const QImage& src, int width, int height) {
 
 }  // namespace
 
-QImage MakeThumbnail(const QImage& picture) {
+QImage MakeThumbnail(const QImage& picture, QSize shown) {
     if (picture.isNull()) return {};
     const QImage src = picture.convertToFormat(QImage::Format_RGB32);
-    const double scale = std::min({1.0, static_cast<double>(kThumbWidth) / src.width(),
-                                   static_cast<double>(kThumbHeight) / src.height()});
-    const int w = std::clamp(static_cast<int>(std::lround(src.width() * scale)), 1, kThumbWidth);
-    const int h = std::clamp(static_cast<int>(std::lround(src.height() * scale)), 1, kThumbHeight);
+    if (shown.isEmpty()) shown = src.size();
+    const double scale = std::min({1.0, static_cast<double>(kThumbWidth) / shown.width(),
+                                   static_cast<double>(kThumbHeight) / shown.height()});
+    const int w = std::clamp(static_cast<int>(std::lround(shown.width() * scale)), 1, kThumbWidth);
+    const int h =
+        std::clamp(static_cast<int>(std::lround(shown.height() * scale)), 1, kThumbHeight);
     const QImage shrunk = (w == src.width() && h == src.height()) ? src : BellResize(src, w, h);
     QImage thumb(kThumbWidth, kThumbHeight, QImage::Format_RGB32);
     thumb.fill(Qt::black);

@@ -2,8 +2,10 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QStringList>
 
 #include "media/Decoder.h"
+#include "media/UprightFrame.h"
 
 QString InfoLineValue(const QString& text, const QString& label, int window) {
     const int at = text.indexOf(label);
@@ -18,6 +20,21 @@ QString CreationTimeText(const QString& path) {
     QDateTime when = info.birthTime();
     if (!when.isValid()) when = info.metadataChangeTime();
     return when.toLocalTime().toString(QStringLiteral("yyyy-MM-dd,HH:mm:ss"));
+}
+
+QString FrameSizeText(const QSize& stored, int rotation, int sampleAspectNum, int sampleAspectDen,
+                      const QString& times, const QString& unit) {
+    const auto size = [&](const QSize& s) {
+        return QString::number(s.width()) + times + QString::number(s.height()) + unit;
+    };
+    const QSize upright = UprightSize(stored, rotation);
+    const QSize shown = DisplaySize(upright, rotation, sampleAspectNum, sampleAspectDen);
+    QStringList notes;
+    if (upright != stored) notes << QStringLiteral("stored ") + size(stored);
+    if (shown != upright) notes << QStringLiteral("shown as ") + size(shown);
+    QString text = size(upright);
+    if (!notes.isEmpty()) text += QStringLiteral(" (") + notes.join(QStringLiteral(", ")) + u')';
+    return text;
 }
 
 namespace {
@@ -41,7 +58,9 @@ std::optional<VideoInfo> ReadVideoInfo(const QString& path) {
     info.edit5 = InfoLineValue(text, QStringLiteral("File Size: "), 51);
     info.edit6 = CreationTimeText(path);
     info.edit7 = StreamCodecText(text, QStringLiteral("Video: "));
-    info.edit8 = QStringLiteral("%1 X %2 pixels").arg(video.width).arg(video.height);
+    info.edit8 =
+        FrameSizeText(QSize(video.width, video.height), video.rotation, video.sampleAspectNum,
+                      video.sampleAspectDen, QStringLiteral(" X "), QStringLiteral(" pixels"));
     info.edit9 = FrameRateText(video.frameRateNum, video.frameRateDen) + QStringLiteral(" fps");
     info.edit10 = StreamCodecText(text, QStringLiteral("Audio: "));
     const QString audioRate = AudioBitRateText(audio.bitRate);

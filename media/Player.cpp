@@ -4,6 +4,7 @@
 #include "media/PlayerAudio.h"
 #include "media/PlayerClock.h"
 #include "media/PlayerVideo.h"
+#include "media/UprightFrame.h"
 
 #include <QMetaObject>
 #include <QTimer>
@@ -35,11 +36,6 @@ constexpr int64_t kPrerollPoll = 5'000;
 
 enum class Mode { Closed, Playing, Paused, Stopped };
 
-bool QuarterTurned(int rotation) {
-    const long quarters = std::lround(rotation / 90.0);
-    return quarters % 2 != 0;
-}
-
 }  // namespace
 
 struct Player::State {
@@ -57,8 +53,9 @@ struct Player::State {
 
     QString fileName;
     QSize panel;
-    double sampleAspect = 1.0;
-    bool quarterTurned = false;
+    int rotation = 0;
+    int sampleAspectNum = 0;
+    int sampleAspectDen = 1;
     int64_t framePeriod = kDefaultFramePeriod;
 
     Mode mode = Mode::Closed;
@@ -83,6 +80,7 @@ struct Player::State {
     uint64_t epoch = 0;
 
     QImage picture;
+    QImage shownFrame;  // the picture shown, before scaling for the panel
     int volume = kDefaultVolume;
     bool muted = false;
     VideoHook hook;
@@ -182,6 +180,7 @@ bool Player::State::Show(media::PlayerFrame& frame) {
         }
     }
     if (epoch != before || mode == Mode::Closed) return false;
+    shownFrame = frame.image;
     picture = ScaledForPanel(frame.image);
     lastShown = frame.time;
     emit q->pictureShown(picture);
@@ -257,21 +256,14 @@ void Player::State::CloseQuietly() {
     mode = Mode::Closed;
     fileName.clear();
     picture = QImage();
+    shownFrame = QImage();
     landing = stepPending = prerolling = audioResync = reportPosition = false;
     clock.SetRunning(false);
     clock.Set(0);
 }
 
 QImage Player::State::ScaledForPanel(const QImage& image) const {
-    // The sample aspect stretches the coded width, which is the upright
-    // picture's height when the picture was turned a quarter.
-    QSizeF display(image.width(), image.height());
-    if (quarterTurned)
-        display.setHeight(display.height() * sampleAspect);
-    else
-        display.setWidth(display.width() * sampleAspect);
-    QSize size(std::max(1, static_cast<int>(std::lround(display.width()))),
-               std::max(1, static_cast<int>(std::lround(display.height()))));
+    QSize size = DisplaySize(image.size(), rotation, sampleAspectNum, sampleAspectDen);
     if (!panel.isEmpty()) size = size.scaled(panel, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
     if (size == image.size()) return image;
     return image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
@@ -295,10 +287,9 @@ bool Player::Open(const QString& path, QSize panel) {
     s.framePeriod = video.frameRateNum > 0 && video.frameRateDen > 0
                         ? int64_t{1'000'000} * video.frameRateDen / video.frameRateNum
                         : kDefaultFramePeriod;
-    s.sampleAspect = video.sampleAspectNum > 0 && video.sampleAspectDen > 0
-                         ? double(video.sampleAspectNum) / video.sampleAspectDen
-                         : 1.0;
-    s.quarterTurned = QuarterTurned(video.rotation);
+    s.rotation = video.rotation;
+    s.sampleAspectNum = video.sampleAspectNum;
+    s.sampleAspectDen = video.sampleAspectDen;
     s.panel = panel;
 
     if (audioFacts.streamIndex >= 0) {
@@ -416,6 +407,10 @@ bool Player::IsPaused() const {
 
 QImage Player::CurrentPicture() const {
     return d_->picture;
+}
+
+QImage Player::CurrentFrame() const {
+    return d_->shownFrame;
 }
 
 void Player::SetVolume(int volume) {

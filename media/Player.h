@@ -54,6 +54,9 @@ class Player : public QObject {
     // The picture currently shown, as shown (panel-scaled, hook applied);
     // null before the first picture and after Close().
     QImage CurrentPicture() const;
+    // The same picture before it was scaled for the panel: the video's
+    // upright size with the hook's drawing, as a conversion writes it.
+    QImage CurrentFrame() const;
 
     // 0..255 on the player's scale; 128 at first.
     void SetVolume(int volume);

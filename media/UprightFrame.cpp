@@ -85,3 +85,25 @@ QImage UprightFrame(const QImage& decoded, int rotation) {
             return picture;
     }
 }
+
+bool QuarterTurned(int rotation) {
+    return CounterClockwiseQuarters(rotation) % 2 != 0;
+}
+
+QSize UprightSize(const QSize& coded, int rotation) {
+    return QuarterTurned(rotation) ? coded.transposed() : coded;
+}
+
+QSize DisplaySize(const QSize& upright, int rotation, int sampleAspectNum, int sampleAspectDen) {
+    const double aspect = sampleAspectNum > 0 && sampleAspectDen > 0
+                              ? static_cast<double>(sampleAspectNum) / sampleAspectDen
+                              : 1.0;
+    double width = upright.width();
+    double height = upright.height();
+    if (QuarterTurned(rotation))
+        height *= aspect;
+    else
+        width *= aspect;
+    return {std::max(1, static_cast<int>(std::lround(width))),
+            std::max(1, static_cast<int>(std::lround(height)))};
+}

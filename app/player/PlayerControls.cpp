@@ -3,6 +3,9 @@
 #include "app/player/KnobMath.h"
 #include "app/player/Snapshots.h"
 #include "conversion/JobList.h"
+#include "conversion/RunProgress.h"
+
+#include <algorithm>
 
 PlayerControls::PlayerControls(Player& player, const JobList& jobs, Snapshots& snapshots,
                                QObject* parent)
@@ -14,8 +17,17 @@ PlayerControls::PlayerControls(Player& player, const JobList& jobs, Snapshots& s
       volumeKnob_(knob::kVolumeFull) {
     connect(&player_, &Player::stateChanged, this, &PlayerControls::OnState);
     connect(&player_, &Player::positionChanged, this, &PlayerControls::OnPosition);
-    connect(&player_, &Player::fileOpened, this,
-            [this](qint64 duration) { videoDuration_ = duration; });
+    connect(&player_, &Player::fileOpened, this, [this](qint64 duration) {
+        videoDuration_ = duration;
+        position_ = 0;
+        emit changed();
+    });
+}
+
+QString PlayerControls::TimeText() const {
+    const QString duration =
+        videoDuration_ > 0 ? FormatRunTime(videoDuration_) : QString::fromLatin1(kUnknownRunTime);
+    return FormatRunTime(std::max<int64_t>(position_, 0)) + QStringLiteral(" / ") + duration;
 }
 
 int PlayerControls::SeekFill() const {
@@ -44,6 +56,17 @@ void PlayerControls::Play() {
     player_.SetVolume(knob::VolumeForKnob(volumeKnob_));
     // The buttons say whether the sound is muted, whatever file is open.
     player_.SetMute(muted_);
+}
+
+void PlayerControls::Cue() {
+    const int selected = jobs_.SelectedJob();
+    if (selected < 0 || selected >= jobs_.Count()) return;
+    player_.Close();
+    if (!player_.Open(jobs_.At(selected).SourcePath, kPanelSize)) return;
+    player_.SetVolume(knob::VolumeForKnob(volumeKnob_));
+    player_.SetMute(muted_);
+    // Held before the clock starts: the first picture still comes and stays.
+    player_.Pause();
 }
 
 void PlayerControls::Pause() {
@@ -123,7 +146,7 @@ void PlayerControls::UnmuteSound() {
 QString PlayerControls::TakeSnapshot() {
     const int selected = jobs_.SelectedJob();
     if (selected < 0 || selected >= jobs_.Count()) return {};
-    return snapshots_.Take(player_.CurrentPicture(), jobs_.At(selected).ShortPath);
+    return snapshots_.Take(player_.CurrentFrame(), jobs_.At(selected).ShortPath);
 }
 
 void PlayerControls::ApplyListChange(bool playEnabled, bool stopEnabled, bool hidePanel) {
@@ -134,11 +157,18 @@ void PlayerControls::ApplyListChange(bool playEnabled, bool stopEnabled, bool hi
 
 void PlayerControls::OnState(PlayerState state) {
     ApplyPlayerState(buttons_, state);
-    if (state == PlayerState::Stop) seekKnob_ = knob::kSeekStart;
+    if (state == PlayerState::Stop) {
+        seekKnob_ = knob::kSeekStart;
+        position_ = 0;
+    }
     emit changed();
 }
 
 void PlayerControls::OnPosition(qint64 position) {
+    if (position_ != position) {
+        position_ = position;
+        emit changed();
+    }
     if (drag_.MouseDragging) return;
     SetSeekKnob(knob::SeekKnobForPosition(position, videoDuration_));
 }

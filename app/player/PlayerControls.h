@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QSize>
+#include <QString>
 #include <cstdint>
 
 #include "app/player/KnobDrag.h"
@@ -32,6 +33,11 @@ class PlayerControls : public QObject {
     // The sound button mutes; the mute button (shown instead) undoes it.
     bool Muted() const { return muted_; }
     int64_t VideoDuration() const { return videoDuration_; }
+    // The last position the player reported (0 after a stop).
+    int64_t Position() const { return position_; }
+    // The read-out beside the seek bar: "position / duration", each
+    // "HH:MM:SS"; the duration "??:??:??" while unknown.
+    QString TimeText() const;
     const KnobDrag& Drag() const { return drag_; }
 
     // `Play_Button`: resume the selected job's file when it is the one
@@ -39,6 +45,9 @@ class PlayerControls : public QObject {
     void Play();
     void Pause();
     void Stop();
+    // A job was selected: its file opened and held at the start, showing its
+    // first picture (with the watermark) until Play.
+    void Cue();
 
     // The knobs, with the pointer's x on the screen.
     void SeekPress(int screenX);
@@ -52,8 +61,9 @@ class PlayerControls : public QObject {
     void MuteSound();
     void UnmuteSound();
 
-    // `snap_button`: the shown picture into the snapshot folder; its path,
-    // empty when nothing was saved.
+    // `snap_button`: the shown picture into the snapshot folder, at the
+    // video's own upright size with the watermark and effects drawn (not the
+    // panel's scaled copy); its path, empty when nothing was saved.
     QString TakeSnapshot();
 
     // A job-list change, which stops playback.
@@ -78,4 +88,5 @@ class PlayerControls : public QObject {
     int volumeKnob_;
     bool muted_ = false;
     int64_t videoDuration_ = 0;
+    int64_t position_ = 0;
 };

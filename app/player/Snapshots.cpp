@@ -1,5 +1,6 @@
 #include "app/player/Snapshots.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImageWriter>
 
@@ -45,6 +46,8 @@ QString Snapshots::Take(const QImage& picture, const QString& shortPath) {
     if (picture.width() == 0) return {};
     const QImage image = picture.convertToFormat(QImage::Format_RGB888);
     const QString folder = Folder();
+    // A default folder such as the user's Pictures may not exist yet.
+    QDir().mkpath(folder);
     const QString base = SnapshotBaseName(shortPath);
     const QDateTime when = clock_();
 

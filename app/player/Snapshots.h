@@ -39,9 +39,10 @@ class Snapshots {
     QString StoredFolder() const { return settings_.SnapDIR(); }
     void SetFolder(const QString& folder) { settings_.SetSnapDIR(folder); }
 
-    // Saves `picture` (as shown) for the job of `shortPath`: the file's path,
-    // or empty when the picture is empty (nothing happens) or the save failed
-    // (reported as "Error, picture has not been saved.", caption "Tips").
+    // Saves `picture` for the job of `shortPath` (the folder is made when
+    // missing): the file's path, or empty when the picture is empty (nothing
+    // happens) or the save failed (reported as "Error, picture has not been
+    // saved.", caption "Tips").
     QString Take(const QImage& picture, const QString& shortPath);
 
   private:

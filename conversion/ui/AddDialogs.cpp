@@ -117,7 +117,7 @@ void AddCommands::OnAddFinished(const AddReport& report) {
     // The cursor comes back before the report, so the box is not shown
     // under a wait cursor.
     QGuiApplication::restoreOverrideCursor();
-    const QString unrecognised = UnrecognisedMessage(report.unrecognised);
+    const QString unrecognised = UnrecognisedMessage(report.unrecognised, report.reasons);
     const QString duplicates = DuplicateMessage(report.duplicates);
     if (!unrecognised.isEmpty()) reporter_(unrecognised);
     if (!duplicates.isEmpty()) reporter_(duplicates);

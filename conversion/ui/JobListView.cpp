@@ -6,6 +6,7 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
+#include "conversion/VideoInfo.h"
 #include "conversion/ui/JobListArtwork.h"
 #include "conversion/ui/JobListGeometry.h"
 
@@ -141,7 +142,9 @@ void JobListView::DrawRow(QPainter& painter, const TList_item& job, int top) con
                          Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
     };
     line(kFileSizeAt, "File Size: " + job.SizeText);
-    line(kResolutionAt, QString("Resolution: %1x%2").arg(job.Width).arg(job.Height));
+    line(kResolutionAt,
+         "Resolution: " + FrameSizeText(QSize(job.Width, job.Height), job.Rotation,
+                                        job.SampleAspectNum, job.SampleAspectDen, "x"));
     line(kDurationAt, "Duration: " + job.DurationText);
     font.setUnderline(true);
     painter.setFont(font);

@@ -3,6 +3,8 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
+#include "conversion/ui/RunReportDialog.h"
+
 namespace {
 
 QMessageBox::Icon IconOf(RunMessageKind kind) {
@@ -34,6 +36,13 @@ bool AskYesNo(QWidget* parent, const QString& text, const QString& caption) {
                                 QMessageBox::No) == QMessageBox::Yes;
 }
 
+void ShowReport(QWidget* parent, const RunReport& report) {
+    auto* dialog = new RunReportDialog(report, parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->show();
+}
+
 QString PickFolder(QWidget* parent, const QString& title, const QString& start) {
     return QFileDialog::getExistingDirectory(parent, title, start);
 }
@@ -41,7 +50,7 @@ QString PickFolder(QWidget* parent, const QString& title, const QString& start) 
 }  // namespace
 
 OutputDialogs DefaultOutputDialogs() {
-    return {ShowMessage, AskYesNo, PickFolder};
+    return {ShowMessage, AskYesNo, ShowReport, PickFolder};
 }
 
 QString MessageBoxText(const QString& text) {

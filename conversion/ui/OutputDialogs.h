@@ -1,6 +1,6 @@
 #pragma once
 // The small dialogs the output window opens: message boxes, its Yes/No
-// questions and the folder picker. They go through these hooks so that tests
+// questions, the end-of-run report and the folder picker. They go through these hooks so that tests
 // answer the questions and record the messages; the defaults are Qt's boxes.
 
 #include <QString>
@@ -18,6 +18,9 @@ struct OutputDialogs {
         message;
     // A warning with Yes and No; true for Yes.
     std::function<bool(QWidget* parent, const QString& text, const QString& caption)> question;
+    // Tells the end of a run: its headline and every job's result. Returns
+    // without waiting for it to be read.
+    std::function<void(QWidget* parent, const RunReport& report)> report;
     // A folder picker opened at `start`; empty when cancelled.
     std::function<QString(QWidget* parent, const QString& title, const QString& start)> pickFolder;
 };

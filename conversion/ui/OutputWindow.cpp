@@ -30,6 +30,8 @@ constexpr char kCloseQuestion[] =
     "played properly.";
 constexpr char kWarning[] = "Warning";
 constexpr char kFolderPickerTitle[] = "Select the output folder";
+// Setup.ini key of the destination mode kept between starts.
+constexpr char kToFolderKey[] = "OutputToFolder";
 
 constexpr char kStyleSheet[] = R"(
 QDialog#OutputWindow { background: #f4f6f9; }
@@ -133,6 +135,11 @@ OutputWindow::OutputWindow(Encoder& encoder, AfterDoneActions& afterDone, Settin
     connect(run_.get(), &RunController::remainingChanged, remaining_, &QLabel::setText);
     connect(run_.get(), &RunController::trayChanged, tray_, &TrayIcon::SetProgress);
     connect(run_.get(), &RunController::restoreRequested, this, &OutputWindow::RestoreFromTray);
+    connect(run_.get(), &RunController::reportReady, this, [this](const RunReport& report) {
+        // Over the main window, like the run's last message.
+        QWidget* main = MainWindow();
+        if (dialogs_.report) dialogs_.report(main ? main : this, report);
+    });
 
     connect(tray_, &TrayIcon::openWindowRequested, this, &OutputWindow::OpenFromTray);
     connect(tray_, &TrayIcon::pauseRequested, this, &OutputWindow::PauseRun);
@@ -251,6 +258,8 @@ void OutputWindow::BuildControls() {
     connect(stopButton_, &QPushButton::clicked, this, &OutputWindow::StopRun);
     connect(backButton_, &QPushButton::clicked, this, &OutputWindow::HideToTray);
 
+    RememberChoices();
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(14, 12, 14, 12);
     layout->setSpacing(8);
@@ -262,6 +271,37 @@ void OutputWindow::BuildControls() {
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     backButton_->setEnabled(false);
+}
+
+void OutputWindow::RememberChoices() {
+    // Setup.ini keys of the choices kept from one start to the next.
+    const std::pair<QComboBox*, const char*> combos[] = {
+        {format_, "OutputFormat"},
+        {frameSize_, "OutputFrameSize"},
+        {videoBitrate_, "OutputVideoBitrate"},
+        {videoEncoder_, "OutputVideoEncoder"},
+        {frameRate_, "OutputFrameRate"},
+        {aspectRatio_, "OutputAspectRatio"},
+        {channels_, "OutputChannels"},
+        {sampleRate_, "OutputSampleRate"},
+        {audioBitrate_, "OutputAudioBitrate"},
+        {audioEncoder_, "OutputAudioEncoder"},
+        {volume_, "OutputVolume"},
+    };
+    for (const auto& [combo, key] : combos) {
+        // A stored item the list no longer has keeps the initial choice.
+        const int stored = combo->findText(settings_.ReadText(QLatin1String(key), QString()));
+        if (stored >= 0) combo->setCurrentIndex(stored);
+        connect(combo, &QComboBox::currentTextChanged, this,
+                [this, key = key](const QString& text) {
+                    settings_.WriteText(QLatin1String(key), text);
+                });
+    }
+    const bool toFolder = settings_.ReadBool(QLatin1String(kToFolderKey), toFolder_->isChecked());
+    toFolder_->setChecked(toFolder);
+    originalFolder_->setChecked(!toFolder);
+    connect(toFolder_, &QRadioButton::toggled, this,
+            [this](bool on) { settings_.WriteBool(QLatin1String(kToFolderKey), on); });
 }
 
 void OutputWindow::SetDialogs(OutputDialogs dialogs) {
@@ -384,12 +424,23 @@ void OutputWindow::PauseRun() {
     run_->Pause();
 }
 
+bool OutputWindow::ConfirmStop(const char* question) {
+    // The run holds still while the question is read: nothing is converted
+    // behind it, and Yes stops what the user saw. No goes on only with a run
+    // the question itself paused.
+    const bool pausedHere = run_->State() == RunState::Running;
+    if (pausedHere) run_->Pause();
+    const bool yes = dialogs_.question(this, QLatin1String(question), QLatin1String(kWarning));
+    if (!yes && pausedHere && run_->State() == RunState::Paused) run_->Resume();
+    return yes;
+}
+
 void OutputWindow::StopRun() {
     const RunState state = run_->State();
     const bool active = state == RunState::Running || state == RunState::Paused;
-    if (active && !dialogs_.question(this, QLatin1String(kStopQuestion), QLatin1String(kWarning)))
-        return;
-    run_->Stop();
+    if (active && !ConfirmStop(kStopQuestion)) return;
+    // The run may have closed itself while the question was open.
+    if (run_->State() != RunState::Closed) run_->Stop();
 }
 
 void OutputWindow::reject() {
@@ -399,13 +450,11 @@ void OutputWindow::reject() {
     }
     const RunState state = run_->State();
     const bool active = state == RunState::Running || state == RunState::Paused;
-    if (active && !run_->RunStopped() &&
-        !dialogs_.question(this, QLatin1String(kCloseQuestion), QLatin1String(kWarning)))
-        return;
+    if (active && !run_->RunStopped() && !ConfirmStop(kCloseQuestion)) return;
     // Also after a failed task (RunStopped) the rest of the run ends here:
     // a run going on behind a closed window could not be followed or
     // stopped any more.
-    run_->Stop();
+    if (run_->State() != RunState::Closed) run_->Stop();
 }
 
 void OutputWindow::CloseWindow() {
@@ -456,17 +505,9 @@ void OutputWindow::OpenFromTray() {
 }
 
 void OutputWindow::ExitFromTray() {
-    bool pausedHere = false;
-    if (run_->State() == RunState::Running) {
-        run_->Pause();
-        pausedHere = true;
-    }
-    if (run_->State() == RunState::Paused &&
-        !dialogs_.question(this, QLatin1String(kCloseQuestion), QLatin1String(kWarning))) {
-        // Only a pause made for the question is undone.
-        if (pausedHere) run_->Resume();
-        return;
-    }
+    const RunState state = run_->State();
+    const bool active = state == RunState::Running || state == RunState::Paused;
+    if (active && !ConfirmStop(kCloseQuestion)) return;
     run_->Stop();
     emit exitProgramRequested();
     if (QWidget* main = MainWindow()) main->close();

@@ -79,12 +79,17 @@ class OutputWindow : public QDialog {
 
   private:
     void BuildControls();
+    // The choices as the user left them at the last start (Setup.ini), and
+    // kept there from every change on.
+    void RememberChoices();
     void Activate();
     void EnableChoices(bool enabled);
     void ShowRunButtons(bool running);
     void OnStateChanged(RunState state);
     void OnMessage(const QString& text, const QString& caption, RunMessageKind kind);
     void CloseWindow();
+    // Asks a stop question (Yes/No) with the run paused meanwhile; true for Yes.
+    bool ConfirmStop(const char* question);
     QWidget* MainWindow() const;
 
     Settings settings_;

@@ -17,17 +17,18 @@
 #include "app/OptionsWindow.h"
 #include "app/Settings.h"
 #include "app/VideoInfoWindow.h"
+#include "conversion/AfterDone.h"
 #include "conversion/WatermarkTemplate.h"
-#include "conversion/ui/JobListView.h"
 #include "conversion/ui/AddDialogs.h"
+#include "conversion/ui/JobListView.h"
 #include "conversion/ui/OutputWindow.h"
-#include "effects/ui/EffectWindow.h"
-#include "maintenance/UpdateCheck.h"
-#include "maintenance/UpdateSettings.h"
 #include "effects/EffectSettings.h"
+#include "effects/ui/EffectWindow.h"
 #include "layers/SignLayer.h"
 #include "layers/TextLayer.h"
 #include "layers/WatermarkLayers.h"
+#include "maintenance/UpdateCheck.h"
+#include "maintenance/UpdateSettings.h"
 #include "media_fixtures.h"
 
 using media_fixtures::MakeVideo;
@@ -91,6 +92,7 @@ class MainWindowTest : public QObject {
     void aboutShowsTheVersion();
     void effectButtonOpensTheEffectWindowOnTheSelectedJob();
     void checkUpdateReportsAFailedCheck();
+    void outputFolderWithoutAFileManagerIsReported();
 
   private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -343,6 +345,20 @@ void MainWindowTest::checkUpdateReportsAFailedCheck() {
     Item(*window_, "Help", "Check Update")->trigger();
     QVERIFY(finished.wait(15000));
     QCOMPARE(messages, QStringList{update_text::kNetworkFailure});
+}
+
+void MainWindowTest::outputFolderWithoutAFileManagerIsReported() {
+    QStringList opened;
+    window_->Desktop().SetFolderOpener([&](const QString& folder) {
+        opened << folder;
+        return false;
+    });
+    window_->OpenOutputFolder();
+    QCOMPARE(opened, QStringList{dir_->path() + QStringLiteral("/")});
+    QCOMPARE(reports_,
+             QStringList{QStringLiteral(
+                             "No file manager could be started to open the destination folder:\n") +
+                         dir_->path() + QStringLiteral("/")});
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -102,6 +102,9 @@ void OptionsWindowTest::loadsAndStoresBackTheSettings() {
     QCOMPARE(window.AfterDone(), int(OptionsWindow::OpenDestinationFolder));
     QCOMPARE(Control<QComboBox>(window, "ComboBox1")->currentText(),
              QStringLiteral("Open Destination Folder"));
+    // Spelt as the main menu's "After Done" items.
+    QCOMPARE(Control<QComboBox>(window, "ComboBox1")->itemText(3),
+             QStringLiteral("Exit and Open Destination Folder"));
     QCOMPARE(window.Priority(), priority);
     QCOMPARE(window.SoundFile(), soundFile);
     QCOMPARE(window.PlaySound(), sound);

@@ -296,4 +296,13 @@ TEST_F(ForProgramTest, UnwritableProgramFolderUsesTheUserFolders) {
     EXPECT_FALSE(QFile::exists(programDir));
 }
 
+TEST_F(ForProgramTest, SnapshotsGoToPicturesWhenTheProgramFolderIsNotWritable) {
+    // Settings kept elsewhere, a program folder nobody can write to.
+    Settings s(home_.path() + "/Setup.ini", program_.path() + "/missing/bin");
+    EXPECT_FALSE(s.Installed());
+    EXPECT_EQ(s.SnapDIR(), home_.path() + "/Pictures/");
+    s.SetSnapDIR("/chosen");
+    EXPECT_EQ(s.SnapDIR(), "/chosen");
+}
+
 }  // namespace

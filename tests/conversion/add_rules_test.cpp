@@ -11,9 +11,25 @@ TEST(AddRules, ExtensionTestIsASubstringSearchOfTheFilterText) {
         const char* name;
         bool passes;
     } cases[] = {
-        {"a.avi", true}, {"a.MKV", true}, {"a.m", true},     // ".m" occurs in ".mpg"
-        {"a.t", true},   {"a.mp", true},  {"a.dvr-ms", true}, {"a.txt", false},
-        {"a.png", false}, {"noextension", false}, {"a.", false},
+        {"a.avi", true},
+        {"a.MKV", true},
+        {"a.m", true},  // ".m" occurs in ".mpg"
+        {"a.t", true},
+        {"a.mp", true},
+        {"a.dvr-ms", true},
+        {"a.txt", false},
+        {"a.png", false},
+        {"noextension", false},
+        {"a.", false},
+        // Containers of today.
+        {"a.webm", true},
+        {"a.M4V", true},
+        {"a.ogv", true},
+        {"a.mxf", true},
+        {"a.f4v", true},
+        {"a.divx", true},
+        {"a.mjpeg", true},
+        {"a.y4m", true},
     };
     for (const auto& c : cases) EXPECT_EQ(ExtensionPasses(c.name), c.passes) << c.name;
     EXPECT_EQ(QString(kVideoFileFilters[kDefaultFilterIndex].label), "All Files *.*");
@@ -37,6 +53,11 @@ TEST(AddRules, ReportsNameAtMostNineFiles) {
     EXPECT_EQ(UnrecognisedMessage({"/x/a.avi"}), "Tessaly does not recognizing file: 1\n\n/x/a.avi\n");
     EXPECT_EQ(DuplicateMessage({"/x/a.avi"}), "Below file can not be added again :\n\n/x/a.avi\n");
     EXPECT_EQ(DuplicateMessage({"a", "b"}), "Below files can not be added again (2):\n\na\nb\n");
+    // Each refused file says why.
+    EXPECT_EQ(
+        UnrecognisedMessage({"a.txt", "b.mp4"}, {"not a video file extension", "no video picture"}),
+        "Tessaly does not recognizing files (2):\n\na.txt (not a video file extension)\n"
+        "b.mp4 (no video picture)\n");
 
     QStringList twelve;
     for (int i = 0; i < 12; ++i) twelve << QString("f%1").arg(i);

@@ -196,6 +196,21 @@ TEST_F(PrivateBus, WithoutAFileManagerTheFolderOpens) {
     EXPECT_EQ(urls_.opened.back(), "/videos/OutputVideo");
 }
 
+TEST_F(PrivateBus, AFolderNoFileManagerOpensIsReported) {
+    DesktopAfterDone desktop(Client(), Client(), Recorder());
+    desktop.SetFolderOpener([](const QString&) { return false; });
+    QStringList failed;
+    QObject::connect(&desktop, &DesktopAfterDone::openFailed,
+                     [&](const QString& folder) { failed << folder; });
+    desktop.OpenFolder("/videos/OutputVideo");
+    EXPECT_EQ(failed, QStringList{"/videos/OutputVideo"});
+    // Neither the file browser over D-Bus nor the folder: the folder is named.
+    desktop.OpenFolderSelecting(dir_.filePath("clip_(new).avi"));
+    ASSERT_TRUE(WaitFor([&] { return failed.size() == 2; }));
+    EXPECT_EQ(failed.back(), dir_.path());
+    EXPECT_TRUE(urls_.opened.isEmpty());
+}
+
 TEST_F(PrivateBus, PowerGoesThroughLogindWithoutQuestions) {
     FakeLogind logind;
     Offer("org.freedesktop.login1", "/org/freedesktop/login1", logind);

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QMap>
 #include <QTimer>
 
 #include "conversion/AddRules.h"
@@ -127,6 +128,52 @@ TEST_F(JobListTest, AddFolderScansOneLevelWithTheExtensionTest) {
 
     list.AddFolder(folder + "/");
     EXPECT_EQ(WaitForAdd(list).duplicates.size(), 2);
+}
+
+TEST_F(JobListTest, AddFolderTakesTodaysContainersAndSaysWhyOthersAreRefused) {
+    ASSERT_TRUE(QDir(ScratchPath("")).mkpath("today"));
+    const QString folder = ScratchPath("today");
+    QStringList videos;
+    for (const auto& [name, codec] : {std::pair{"today/a.webm", "libvpx"},
+                                      {"today/b.ogv", "libtheora"},
+                                      {"today/c.m4v", "libx264"}}) {
+        QString errors;
+        videos << MakeVideo({name, "testsrc2", 160, 120, "25", "1", codec}, &errors);
+        ASSERT_FALSE(videos.last().isEmpty()) << errors.toStdString();
+    }
+    const QString still = MakeVideo({"today/still.mp4", "testsrc2", 160, 120, "25", "0.04"});
+    ASSERT_FALSE(still.isEmpty());
+    const QString tone = ScratchPath("today/tone.mkv");
+    ASSERT_TRUE(media_fixtures::RunTool(
+                    "ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=d=1", tone})
+                    .ok);
+    const QString notes = CopyVideo(clip, folder + "/notes.txt");
+    const QString junk = media_fixtures::WriteScratchFile("today/junk.mkv", "junk");
+
+    JobList list;
+    list.AddFolder(folder);
+    const AddReport report = WaitForAdd(list);
+    QStringList jobs = Sources(list);
+    jobs.sort();
+    EXPECT_EQ(jobs, videos);
+
+    ASSERT_EQ(report.reasons.size(), report.unrecognised.size());
+    QMap<QString, QString> why;
+    for (int i = 0; i < report.unrecognised.size(); ++i)
+        why[report.unrecognised[i]] = report.reasons[i];
+    EXPECT_EQ(why.keys(), (QStringList{junk, notes, still, tone}));
+    EXPECT_EQ(why[notes], kNotVideoExtension);
+    EXPECT_EQ(why[still], kOneFramePicture);
+    EXPECT_EQ(why[tone], "not recognised: no video stream");
+    EXPECT_TRUE(why[junk].startsWith("not recognised: ")) << why[junk].toStdString();
+    EXPECT_TRUE(UnrecognisedMessage(report.unrecognised, report.reasons)
+                    .contains(still + " (" + kOneFramePicture + ")\n"));
+
+    // Chosen twice in one selection: the second says why as the first did.
+    list.AddFiles({junk, junk});
+    const AddReport twice = WaitForAdd(list);
+    ASSERT_EQ(twice.reasons.size(), 2);
+    EXPECT_EQ(twice.reasons[1], twice.reasons[0]);
 }
 
 TEST_F(JobListTest, RemoveAndClearFollowTheSelection) {

@@ -34,6 +34,47 @@ TEST(ProbeVideoFile, FillsTheJobRecordFromTheFile) {
     EXPECT_NE(job.Thumbnail.pixel(39, 29), qRgb(0, 0, 0));
 }
 
+TEST(ProbeVideoFile, ThumbnailIsSeenAsThePlayerShowsIt) {
+    // A red picture: where the thumbnail is black, the picture is not.
+    struct Case {
+        const char* name;
+        int width, height, rotate;
+        const char* filter;
+        QRect red;  // inside the thumbnail; the rest is black
+    } cases[] = {
+        // A phone held upright: stored 640 x 360, shown 360 x 640.
+        {"phone.mp4", 640, 360, 90, "", QRect(22, 0, 33, 58)},
+        // Pixels twice as wide as high: 320 x 240 is seen as 640 x 240.
+        {"wide-pixels.mp4", 320, 240, 0, "setsar=2/1", QRect(0, 14, 78, 29)},
+        // Both: the stored width is stretched, then turned upright.
+        {"phone-wide-pixels.mp4", 320, 240, 90, "setsar=2/1", QRect(28, 0, 22, 58)},
+    };
+    for (const Case& c : cases) {
+        VideoRecipe recipe{c.name, "color=c=red", c.width, c.height};
+        recipe.rotate = c.rotate;
+        recipe.filter = c.filter;
+        QString errors;
+        const QString path = MakeVideo(recipe, &errors);
+        ASSERT_FALSE(path.isEmpty()) << errors.toStdString();
+        const ProbeResult result = ProbeVideoFile(path);
+        ASSERT_TRUE(result.job) << result.error.toStdString();
+        EXPECT_EQ(result.job->Width, c.width) << c.name;  // as stored
+        const QImage& thumb = result.job->Thumbnail;
+        ASSERT_EQ(thumb.size(), QSize(78, 58));
+        // Inside the red part (a pixel in from its edges, which are blended)
+        // and outside it.
+        const QRect inner = c.red.adjusted(1, 1, -1, -1);
+        for (const QPoint p : {inner.topLeft(), inner.bottomRight(), inner.center()})
+            EXPECT_GT(qRed(thumb.pixel(p)), 200) << c.name << " at " << p.x() << "," << p.y();
+        const QRect outer = c.red.adjusted(-2, -2, 2, 2);
+        for (const QPoint p : {QPoint(outer.left(), 29), QPoint(outer.right(), 29),
+                               QPoint(39, outer.top()), QPoint(39, outer.bottom())})
+            if (thumb.rect().contains(p))
+                EXPECT_EQ(thumb.pixel(p), qRgb(0, 0, 0))
+                    << c.name << " at " << p.x() << "," << p.y();
+    }
+}
+
 TEST(ProbeVideoFile, WithoutAudioKeepsTheUsualAudioRate) {
     const QString path = MakeVideo({"probe-silent.mp4"});
     ASSERT_FALSE(path.isEmpty());

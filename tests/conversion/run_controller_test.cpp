@@ -171,6 +171,7 @@ TEST_F(RunFixture, AnErrorInTheSecondOfThreeFiles) {
     for (AfterDoneChoice choice : choices) {
         SCOPED_TRACE(static_cast<int>(choice));
         messages.clear();
+        reports.clear();
         finished.clear();
         restores = 0;
         RunInputs inputs = Inputs({Job("run_a.mp4"), Job("run_b.mp4"), Job("run_c.mp4")});
@@ -195,13 +196,19 @@ TEST_F(RunFixture, AnErrorInTheSecondOfThreeFiles) {
         EXPECT_EQ(run->FilePercent(), 100);
         EXPECT_EQ(run->TotalPercent(), 100);
         EXPECT_EQ(run->TrayPicture(), 10);
-        EXPECT_EQ(run->TrayHint(), "100 % Processed");
+        EXPECT_EQ(run->TrayHint(), "100 % Processed\n1 failed");
         ASSERT_TRUE(WaitUntilClosed());
         EXPECT_TRUE(actions.calls.isEmpty());
-        const ShownMessage done{"Watermarking process has finished!", "Tips",
-                                RunMessageKind::Information};
-        EXPECT_EQ(messages.back() == done, choice == AfterDoneChoice::NoAction);
-        EXPECT_EQ(messages.size(), choice == AfterDoneChoice::NoAction ? 2u : 1u);
+        // Whatever the after-done choice, the end says what failed.
+        EXPECT_EQ(messages.size(), 1u);
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0].Headline(),
+                  "Watermarking process has finished with problems: 2 of 3 files converted, "
+                  "1 failed.");
+        ASSERT_EQ(reports[0].Jobs().size(), 3u);
+        EXPECT_EQ(reports[0].Jobs()[1].result, JobResult::Failed);
+        EXPECT_EQ(reports[0].Jobs()[1].reason, "Cannot decode run_b.mp4");
+        EXPECT_EQ(reports[0].Jobs()[2].result, JobResult::Converted);
         EXPECT_FALSE(encoder.IsRunning());
         EXPECT_EQ(encoder.TaskCount(), 0);
         for (const QString& name : QDir(out.path()).entryList(QDir::Files))

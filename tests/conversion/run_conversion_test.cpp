@@ -167,15 +167,24 @@ TEST_F(RunFixture, EachAfterDoneChoiceAtTheEndOfARun) {
         SCOPED_TRACE(static_cast<int>(c.choice));
         actions.calls.clear();
         messages.clear();
+        reports.clear();
         RunInputs inputs = Inputs({Job("run_a.mp4")});
         inputs.options.afterDone = static_cast<int>(c.choice);
         ASSERT_TRUE(run->Start(inputs));
         ASSERT_TRUE(WaitUntilClosed());
         EXPECT_EQ(actions.calls, c.calls);
-        const ShownMessage done{"Watermarking process has finished!", "Tips",
-                                RunMessageKind::Information};
-        EXPECT_EQ(messages,
-                  c.finishMessage ? std::vector<ShownMessage>{done} : std::vector<ShownMessage>{});
+        EXPECT_TRUE(messages.empty());
+        ASSERT_EQ(reports.size(), c.finishMessage ? 1u : 0u);
+        if (c.finishMessage) {
+            EXPECT_EQ(reports[0].Headline(), "Watermarking process has finished!");
+            ASSERT_EQ(reports[0].Jobs().size(), 1u);
+            const JobOutcome& job = reports[0].Jobs()[0];
+            EXPECT_EQ(job.result, JobResult::Converted);
+            EXPECT_EQ(job.outputFile, converted);
+            // The 0.5 s clip, written in full.
+            EXPECT_NEAR(job.outputDuration, 500'000, 100'000);
+            EXPECT_FALSE(job.shortOutput);
+        }
         ASSERT_TRUE(QFile::remove(converted));
     }
 }

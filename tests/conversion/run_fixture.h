@@ -42,6 +42,8 @@ class RunFixture : public ::testing::Test {
         QObject::connect(run.get(), &RunController::taskFailed,
                          [this](int task, const QString&) { failed << task; });
         QObject::connect(run.get(), &RunController::restoreRequested, [this] { ++restores; });
+        QObject::connect(run.get(), &RunController::reportReady,
+                         [this](const RunReport& report) { reports.push_back(report); });
     }
 
     void TearDown() override { run.reset(); }
@@ -108,6 +110,7 @@ class RunFixture : public ::testing::Test {
     RecordingAfterDone actions;
     std::unique_ptr<RunController> run;
     std::vector<ShownMessage> messages;
+    std::vector<RunReport> reports;  // the ends told
     QStringList finished;
     QList<int> failed;
     int restores = 0;

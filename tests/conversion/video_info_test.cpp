@@ -34,6 +34,30 @@ TEST(VideoInfo, ShowsTheMediaLayersTextsWithUnits) {
     EXPECT_EQ(info->edit13, "1");
 }
 
+TEST(VideoInfo, FrameSizeIsUprightWithTheStoredSizeInBrackets) {
+    VideoRecipe recipe{"info-phone.mp4", "testsrc2", 640, 360};
+    recipe.rotate = 90;
+    const auto info = ReadVideoInfo(MakeVideo(recipe));
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->edit8, "360 X 640 pixels (stored 640 X 360 pixels)");
+
+    const struct {
+        QSize stored;
+        int rotation, sarNum, sarDen;
+        const char* text;
+    } cases[] = {
+        {{320, 240}, 0, 1, 1, "320x240"},
+        {{320, 240}, 0, 0, 1, "320x240"},  // sample aspect unknown: square
+        {{640, 360}, 90, 1, 1, "360x640 (stored 640x360)"},
+        {{640, 360}, -90, 1, 1, "360x640 (stored 640x360)"},
+        {{640, 360}, 180, 1, 1, "640x360"},
+        {{720, 576}, 0, 64, 45, "720x576 (shown as 1024x576)"},
+        {{720, 576}, 90, 64, 45, "576x720 (stored 720x576, shown as 576x1024)"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FrameSizeText(c.stored, c.rotation, c.sarNum, c.sarDen, "x"), c.text) << c.text;
+}
+
 TEST(VideoInfo, WithoutAudioTheAudioFieldsStayEmpty) {
     const QString path = MakeVideo({"info-silent.mkv"});
     const auto info = ReadVideoInfo(path);

@@ -299,9 +299,11 @@ void PlayerControlsTest::snapshotsOfThePictureShown() {
     PlayToFirstPicture();
     controls_->Pause();
     QTRY_VERIFY_WITH_TIMEOUT(Seen(PlayerState::Pause), kWait);
-    const QImage shown = player_->CurrentPicture();
-    // 320 x 240 fitted into the 400 x 300 panel.
-    QCOMPARE(shown.size(), QSize(400, 300));
+    // 320 x 240 fitted into the 400 x 300 panel; the snapshot keeps the
+    // video's own size, the picture before that scaling.
+    QCOMPARE(player_->CurrentPicture().size(), QSize(400, 300));
+    const QImage shown = player_->CurrentFrame();
+    QCOMPARE(shown.size(), QSize(320, 240));
 
     for (const bool jpeg : {true, false}) {
         snapshots_->SetJpeg(jpeg);
@@ -314,8 +316,8 @@ void PlayerControlsTest::snapshotsOfThePictureShown() {
         QCOMPARE(reader.format(), jpeg ? QByteArray("jpeg") : QByteArray("bmp"));
         const QImage saved = reader.read();
         QCOMPARE(saved.size(), shown.size());
-        // The picture saved is the one shown: on average within a few steps
-        // (JPEG), exactly for BMP.
+        // The picture saved is the one shown, unscaled: on average within a
+        // few steps (JPEG), exactly for BMP.
         QCOMPARE(MeanDifference(saved, shown) < (jpeg ? 4.0 : 0.01), true);
     }
 }

@@ -3,6 +3,7 @@
 // job selection, on RUN and for the editors, the knobs dragged with the
 // mouse, mute, and the snapshot button and menu.
 
+#include <QLabel>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -19,12 +20,29 @@
 #include "conversion/ui/JobListView.h"
 #include "conversion/ui/OutputWindow.h"
 #include "effects/EffectSettings.h"
+#include "layers/Color.h"
+#include "layers/Geometry.h"
+#include "layers/SignLayer.h"
 #include "layers/WatermarkLayers.h"
 #include "media_fixtures.h"
 
 namespace {
 
 constexpr int kWait = 10000;
+
+// A filled green rectangle from (20, 20) to (120, 80).
+WatermarkLayers GreenBox() {
+    WatermarkLayers layers;
+    auto box = std::make_unique<TSignLayer>(TShapeKind::Rectangle);
+    box->State.Points = {{FloatToFixed(20), FloatToFixed(20)},
+                         {FloatToFixed(120), FloatToFixed(80)}};
+    box->State.LineColor = MakeColor(0, 255, 0);
+    box->State.FillColor = MakeColor(0, 255, 0);
+    box->State.LineWidth = 3;
+    box->State.Filled = 1;
+    layers.InsertTop(std::move(box));
+    return layers;
+}
 
 QString MakeClip(const QString& name, const QString& source, QString* errors) {
     media_fixtures::VideoRecipe recipe;
@@ -50,6 +68,7 @@ class PlayerWindowTest : public QObject {
     void knobsFollowTheMouse();
     void muteHidesTheVolumeKnob();
     void snapshotButtonAndMenu();
+    void selectedJobShowsItsFirstPictureAndTheTime();
 
   private:
     QString testsrc_;
@@ -187,18 +206,21 @@ void PlayerWindowTest::selectionRunAndEditorsStopThePlayer() {
     ClickPlayAndWait();
     QCOMPARE(window_->Engine().FileName(), black_);
 
-    // A click on the first row stops the player and hides the panel. The
-    // stops are checked at once: waiting would let the clip run to its end.
+    // A click on the first row stops the player and holds the newly
+    // selected job at its start. Checked at once: waiting would let a
+    // playing clip run to its end.
     states_.clear();
     QTest::mouseClick(window_->ListView(), Qt::LeftButton, {}, QPoint(200, 40));
     QCOMPARE(window_->Jobs().SelectedJob(), 0);
     QVERIFY(Seen(PlayerState::Stop));
-    QVERIFY(!window_->Display()->isVisible());
+    QCOMPARE(window_->Engine().FileName(), testsrc_);
+    QVERIFY(window_->Engine().IsPaused());
+    QVERIFY(window_->Display()->isVisible());
     QVERIFY(Find("Play_Button")->isVisible() && Find("Play_Button")->isEnabled());
-    QVERIFY(!Find("Stop_Button")->isEnabled());
 
-    // Play now opens the newly selected job.
+    // Play goes on with the newly selected job.
     ClickPlayAndWait();
+    QVERIFY(Seen(PlayerState::Resume));
     QCOMPARE(window_->Engine().FileName(), testsrc_);
 
     // The editors stop it through StopPlayer().
@@ -281,13 +303,32 @@ void PlayerWindowTest::snapshotButtonAndMenu() {
     window_->SnapMenu()->BmpItem()->trigger();
     QCOMPARE(IniValue("Snap"), QStringLiteral("BMP"));
 
-    AddVideos({testsrc_});
+    // The snapshot is the picture as the conversion writes it: the video's
+    // own 320 x 240 with the watermark, not the panel's 400 x 300 copy.
+    WatermarkLayers box = GreenBox();
+    GlobalWatermarkLayers() = std::move(box);
+    AddVideos({black_});
     ClickPlayAndWait();
+    Find("Pause_Button")->click();
     Find("snap_button")->click();
     const QStringList saved = QDir(shots).entryList({QStringLiteral("*.BMP")}, QDir::Files);
     QCOMPARE(saved.size(), 1);
-    QVERIFY(saved.first().startsWith(QStringLiteral("window_testsrc(")));
+    QVERIFY(saved.first().startsWith(QStringLiteral("window_black(")));
     QVERIFY(messages_.isEmpty());
+    const QImage snapshot(QDir(shots).filePath(saved.first()));
+    QCOMPARE(snapshot.size(), QSize(320, 240));
+    QCOMPARE(snapshot.pixel(70, 50), qRgb(0, 255, 0));
+    QVERIFY(qGray(snapshot.pixel(200, 150)) < 40);
+
+    // The status line says where it went; its link opens the folder.
+    QVERIFY(window_->StatusText().contains(QDir(shots).filePath(saved.first())));
+    QUrl opened;
+    window_->SetUrlOpener([&](const QUrl& url) { opened = url; });
+    auto* status = window_->centralWidget()->findChild<QLabel*>(QStringLiteral("StatusLine"));
+    QVERIFY(status);
+    emit status->linkActivated(QUrl::fromLocalFile(shots).toString());
+    QCOMPARE(opened, QUrl::fromLocalFile(shots));
+    QVERIFY(window_->StatusText().contains(QUrl::fromLocalFile(shots).toString()));
 
     // A folder that cannot be made: the message, through the window's hook.
     QFile plain(dir_->filePath(QStringLiteral("plain")));
@@ -298,6 +339,43 @@ void PlayerWindowTest::snapshotButtonAndMenu() {
     window_->SnapMenu()->SelectFolderItem()->trigger();
     Find("snap_button")->click();
     QCOMPARE(messages_, QStringList{QStringLiteral("Tips: Error, picture has not been saved.")});
+}
+
+void PlayerWindowTest::selectedJobShowsItsFirstPictureAndTheTime() {
+    auto* time = window_->centralWidget()->findChild<QLabel*>(QStringLiteral("TimeLabel"));
+    QVERIFY(time);
+    // A black clip brightened by the effects: the held picture is drawn
+    // through the frame pass like a played one.
+    GlobalEffectSettings().Brightness = 200;
+    AddVideos({black_});
+    QCOMPARE(window_->Engine().FileName(), black_);
+    QVERIFY(window_->Engine().IsPaused());
+    QVERIFY(window_->Display()->isVisible());
+    auto* panel = static_cast<VideoPanel*>(window_->Display());
+    QTRY_VERIFY_WITH_TIMEOUT(!panel->Picture().isNull(), kWait);
+    QVERIFY(qGray(panel->Picture().pixel(200, 150)) > 100);
+    QVERIFY(Find("Play_Button")->isVisible() && Find("Play_Button")->isEnabled());
+    QVERIFY(Find("snap_button")->isEnabled());
+    QCOMPARE(time->text(), QStringLiteral("00:00:00 / 00:00:06"));
+    // Held: no sound and no later picture while nobody pressed Play.
+    QTest::qWait(300);
+    QCOMPARE(window_->Controls().Position(), 0);
+    QCOMPARE(time->text(), QStringLiteral("00:00:00 / 00:00:06"));
+
+    // Playing moves the read-out on; Stop puts it back.
+    ClickPlayAndWait();
+    QTRY_VERIFY_WITH_TIMEOUT(window_->Controls().Position() >= 1'000'000, kWait);
+    QCOMPARE(
+        time->text(),
+        QStringLiteral("00:00:0%1 / 00:00:06").arg(window_->Controls().Position() / 1'000'000));
+    Find("Stop_Button")->click();
+    QCOMPARE(time->text(), QStringLiteral("00:00:00 / 00:00:06"));
+
+    // Removing the last job leaves nothing to show.
+    window_->RemoveSelected();
+    QVERIFY(window_->Jobs().IsEmpty());
+    QVERIFY(!window_->Display()->isVisible());
+    QVERIFY(!Find("Play_Button")->isEnabled());
 }
 
 QTEST_MAIN(PlayerWindowTest)

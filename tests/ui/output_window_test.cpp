@@ -3,15 +3,18 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <deque>
+#include <functional>
 #include <memory>
 
 #include "conversion/Probe.h"
@@ -34,13 +37,13 @@ std::ostream& operator<<(std::ostream& os, const Shown& m) {
               << static_cast<int>(m.kind) << ']';
 }
 
-// A 0.5 s 160 x 120 clip, probed as the job list would.
-TList_item Job(const QString& name) {
+// A 160 x 120 clip (0.5 s unless said), probed as the job list would.
+TList_item Job(const QString& name, const char* seconds = "0.5") {
     media_fixtures::VideoRecipe recipe;
     recipe.fileName = name;
     recipe.width = 160;
     recipe.height = 120;
-    recipe.seconds = "0.5";
+    recipe.seconds = seconds;
     QString errors;
     const QString path = media_fixtures::MakeVideo(recipe, &errors);
     EXPECT_FALSE(path.isEmpty()) << errors.toStdString();
@@ -76,12 +79,14 @@ class OutputWindowTest : public ::testing::Test {
         };
         dialogs.question = [this](QWidget*, const QString& text, const QString& caption) {
             questions << caption + ": " + text;
+            if (duringQuestion) duringQuestion();
             EXPECT_FALSE(answers.empty()) << "unexpected question " << text.toStdString();
             if (answers.empty()) return false;
             const bool yes = answers.front();
             answers.pop_front();
             return yes;
         };
+        dialogs.report = [this](QWidget*, const RunReport& report) { reports.push_back(report); };
         dialogs.pickFolder = [this](QWidget*, const QString&, const QString& start) {
             pickerStart = start;
             return picked;
@@ -134,8 +139,10 @@ class OutputWindowTest : public ::testing::Test {
     std::unique_ptr<OutputWindow> window;
 
     std::vector<Shown> messages;
+    std::vector<RunReport> reports;
     QStringList questions;
     std::deque<bool> answers;
+    std::function<void()> duringQuestion;  // runs while a question is open
     QString picked;
     QString pickerStart;
 };
@@ -245,6 +252,42 @@ TEST_F(OutputWindowTest, ChoicesBecomeTheBuildersInput) {
     Child<QLineEdit>("Edit1")->setText("/typed/folder");
     EXPECT_TRUE(window->CurrentChoices().toFolder);
     EXPECT_EQ(window->CurrentChoices().folder, "/typed/folder");
+}
+
+TEST_F(OutputWindowTest, ChoicesAreKeptForTheNextStart) {
+    const std::pair<const char*, const char*> chosen[] = {
+        {"ComboBox_format", "MP4  (*.mp4) Optimized for portable device"},
+        {"cboFrameSize", "1280x720 - hd720"},
+        {"VideoBitrate", "2000"},
+        {"Video_Encoder", "H264"},
+        {"grpFrameRate", "25"},
+        {"grpAspectRatio", "16:9"},
+        {"grpAudioChannels", "Mono"},
+        {"Audio_SampleRate", "44100"},
+        {"AudioBitrate", "192"},
+        {"Audio_Encoder", "AAC"},
+        {"AudioVolume", "150"},
+    };
+    for (const auto& [control, item] : chosen) {
+        QComboBox* combo = Child<QComboBox>(control);
+        const int index = combo->findText(item);
+        ASSERT_GE(index, 0) << control << " has no " << item;
+        combo->setCurrentIndex(index);
+    }
+    Child<QRadioButton>("RadioButton1")->click();
+
+    // The next start: a new window over the same Setup.ini.
+    window = std::make_unique<OutputWindow>(encoder, actions, settings, &main);
+    for (const auto& [control, item] : chosen)
+        EXPECT_EQ(Child<QComboBox>(control)->currentText(), item) << control;
+    EXPECT_TRUE(Child<QRadioButton>("RadioButton1")->isChecked());
+    EXPECT_FALSE(window->CurrentChoices().toFolder);
+
+    // An item the list no longer offers keeps the initial choice.
+    settings.WriteText("OutputFormat", "Betamax");
+    window = std::make_unique<OutputWindow>(encoder, actions, settings, &main);
+    EXPECT_EQ(window->CurrentChoices().format, OutputChoices().format);
+    EXPECT_EQ(Child<QComboBox>("grpFrameRate")->currentText(), "25");
 }
 
 TEST_F(OutputWindowTest, DestinationRadiosAndFolderPicker) {
@@ -364,6 +407,61 @@ TEST_F(OutputWindowTest, StopAndCloseAskWhileTasksExist) {
     EXPECT_TRUE(window->isHidden());
 }
 
+TEST_F(OutputWindowTest, RunHoldsStillWhileAStopQuestionIsOpen) {
+    StartPaused({Job("ow_long.mp4", "20"), Job("ow_b.mp4")});
+    // The first task has begun (its output is open) and waits at the pause.
+    ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(out.filePath("ow_long_(new).avi")); }));
+    // Running again, with no event handled yet: the question comes first.
+    window->Run().Resume();
+    QSignalSpy finished(&window->Run(), &RunController::taskFinished);
+    bool held = false;
+    duringQuestion = [&] {
+        held = window->Run().State() == RunState::Paused && encoder.IsPaused();
+        // Events keep coming while the question is read; none may be a
+        // converted file.
+        QTest::qWait(300);
+        held = held && encoder.IsPaused() && finished.isEmpty();
+    };
+
+    // No, to the stop button and to the close box: the run goes on.
+    for (const auto& ask : std::initializer_list<std::function<void()>>{
+             [&] { Click("VaskButton2"); }, [&] { window->close(); }}) {
+        held = false;
+        answers = {false};
+        ask();
+        EXPECT_TRUE(held);
+        EXPECT_EQ(window->Run().State(), RunState::Running);
+        EXPECT_FALSE(encoder.IsPaused());
+        EXPECT_TRUE(window->isVisible());
+    }
+
+    // Yes: stopped at once; the partial file of the first job stays.
+    held = false;
+    answers = {true};
+    Click("VaskButton2");
+    EXPECT_TRUE(held);
+    EXPECT_EQ(window->Run().State(), RunState::Closed);
+    EXPECT_TRUE(window->Run().RunStopped());
+    EXPECT_TRUE(window->isHidden());
+    EXPECT_FALSE(encoder.IsRunning());
+    EXPECT_TRUE(finished.isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(out.filePath("ow_long_(new).avi")));
+    EXPECT_FALSE(QFileInfo::exists(out.filePath("ow_b_(new).avi")));
+
+    // The stop is told: how far the first file got, the second never began.
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].Headline(),
+              "Watermarking was stopped: 0 of 2 files converted, 1 stopped, 1 not started.");
+    const JobOutcome& partial = reports[0].Jobs()[0];
+    EXPECT_EQ(partial.result, JobResult::Stopped);
+    EXPECT_EQ(partial.outputFile, out.filePath("ow_long_(new).avi"));
+    EXPECT_GT(partial.outputBytes, 0);
+    EXPECT_LT(partial.outputDuration, partial.sourceDuration);
+    EXPECT_TRUE(RunReport::DetailText(partial).contains(" of 00:00:20.000 written ("))
+        << RunReport::DetailText(partial).toStdString();
+    EXPECT_EQ(reports[0].Jobs()[1].result, JobResult::NotStarted);
+}
+
 TEST_F(OutputWindowTest, TrayOpensTheWindowAndExitEndsTheProgram) {
     StartPaused({Job("ow_a.mp4"), Job("ow_b.mp4")});
     Click("back_button");
@@ -404,8 +502,10 @@ TEST_F(OutputWindowTest, RunOfTwoFilesFinishesThroughTheWindow) {
     Click("run_button");
     ASSERT_TRUE(WaitUntilClosed()) << static_cast<int>(window->Run().State());
 
-    EXPECT_EQ(messages, std::vector<Shown>({{"Watermarking process has finished!", "Tips",
-                                             RunMessageKind::Information}}));
+    EXPECT_TRUE(messages.empty());
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].Headline(), "Watermarking process has finished!");
+    EXPECT_EQ(reports[0].Count(JobResult::Converted), 2);
     EXPECT_TRUE(actions.calls.isEmpty());
     EXPECT_EQ(Child<QProgressBar>("Gauge")->text(), "100 %");
     EXPECT_EQ(Child<QProgressBar>("Main_Gauge")->text(), "100 %");
@@ -416,4 +516,56 @@ TEST_F(OutputWindowTest, RunOfTwoFilesFinishesThroughTheWindow) {
     for (const QString& name : written)
         EXPECT_GT(media_fixtures::CountVideoFrames(out.filePath(name)), 0) << name.toStdString();
     EXPECT_TRUE(main.isVisible());
+}
+
+TEST_F(OutputWindowTest, EndReportTellsABrokenAndATruncatedFileAmongGoodOnes) {
+    const TList_item good = Job("ow_a.mp4");
+    // Added while fine, then broken on disk before the run.
+    TList_item broken = Job("ow_broken.mp4");
+    broken.SourcePath = media_fixtures::WriteScratchFile("ow_broken_now.mp4", "not a video");
+    // Cut to 40 % of its bytes: its header still says 4 s.
+    TList_item truncated = Job("ow_cut.mkv", "4");
+    ASSERT_TRUE(QDir().mkpath(out.filePath("sources")));
+    const QString cut = out.filePath("sources/ow_cut.mkv");
+    ASSERT_TRUE(QFile::copy(truncated.SourcePath, cut));
+    {
+        QFile file(cut);
+        ASSERT_TRUE(file.resize(file.size() * 4 / 10));
+    }
+    truncated.SourcePath = cut;
+
+    window->OpenForRun({good, broken, truncated});
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    Click("run_button");
+    ASSERT_TRUE(WaitUntilClosed()) << static_cast<int>(window->Run().State());
+
+    ASSERT_EQ(reports.size(), 1u);
+    const RunReport& report = reports[0];
+    ASSERT_EQ(report.Jobs().size(), 3u);
+    EXPECT_NE(report.Headline(), "Watermarking process has finished!");
+    EXPECT_TRUE(report.Headline().contains("1 of 3 files converted") ||
+                report.Headline().contains("2 of 3 files converted"))
+        << report.Headline().toStdString();
+
+    const JobOutcome& a = report.Jobs()[0];
+    EXPECT_EQ(a.result, JobResult::Converted);
+    EXPECT_FALSE(a.shortOutput);
+    EXPECT_EQ(RunReport::DetailText(a).left(15), "ow_a_(new).avi ");
+
+    const JobOutcome& b = report.Jobs()[1];
+    EXPECT_EQ(b.result, JobResult::Failed);
+    EXPECT_TRUE(b.reason.startsWith("File open error: ")) << b.reason.toStdString();
+
+    // Either flagged as much shorter than its source, or failed for ending early.
+    const JobOutcome& c = report.Jobs()[2];
+    EXPECT_TRUE(c.result == JobResult::Failed || c.shortOutput) << static_cast<int>(c.result);
+    if (c.shortOutput) {
+        EXPECT_TRUE(report.Headline().endsWith(", 1 much shorter than its source."))
+            << report.Headline().toStdString();
+        EXPECT_TRUE(RunReport::DetailText(c).contains("much shorter than its source (00:00:04"));
+    }
+    // The tray's last hint counts the failures.
+    EXPECT_TRUE(window->Tray().Hint().startsWith("100 % Processed\n"))
+        << window->Tray().Hint().toStdString();
+    EXPECT_TRUE(window->Tray().Hint().endsWith(" failed"));
 }
