@@ -617,10 +617,22 @@ void MainWindow::OpenWatermark() {
     const QString path = chooser_(this, false);
     if (path.isEmpty()) return;
     QString error;
-    if (!LoadWatermarkTemplateInto(path, GlobalWatermarkLayers(), GlobalEffectSettings(), &error))
+    std::vector<MissingPicture> missing;
+    if (!LoadWatermarkTemplateInto(path, GlobalWatermarkLayers(), GlobalEffectSettings(), &error,
+                                   &missing)) {
         message_(this, error, QStringLiteral("Tips"));
-    else
+    } else {
         history_.Reset(GlobalWatermarkLayers());
+        if (!missing.empty()) {
+            // The layers keep their grey placeholders and file names, so the
+            // pictures can be put back and the template saved as it was.
+            QStringList lines{
+                QStringLiteral("The watermark is loaded, but these pictures cannot be "
+                               "read; their layers show a grey square instead:")};
+            for (const MissingPicture& picture : missing) lines << MissingPictureText(picture);
+            message_(this, lines.join(QLatin1Char('\n')), QStringLiteral("Tips"));
+        }
+    }
     display_->update();
 }
 

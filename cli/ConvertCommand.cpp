@@ -14,13 +14,13 @@
 
 #include "app/Settings.h"
 #include "cli/BatchOldFilm.h"
+#include "cli/BatchTemplate.h"
 #include "cli/Command.h"
 #include "cli/ConvertOptions.h"
 #include "cli/InputList.h"
 #include "conversion/Probe.h"
 #include "conversion/RunProgress.h"
 #include "conversion/WatermarkPass.h"
-#include "conversion/WatermarkTemplate.h"
 #include "media/Decoder.h"
 
 namespace {
@@ -118,9 +118,9 @@ int RunConvertCommand(const QStringList& args, QTextStream& out, QTextStream& er
     WatermarkLayers layers;
     EffectSettings effects;
     if (!options->watermark.isEmpty()) {
-        std::optional<LoadedTemplate> loaded = LoadWatermarkTemplate(options->watermark, &error);
+        std::optional<LoadedTemplate> loaded = LoadBatchTemplate(options->watermark, &error);
         if (!loaded) {
-            err << options->watermark << ": " << error << '\n';
+            err << error << '\n';
             return 2;
         }
         layers = std::move(loaded->layers);

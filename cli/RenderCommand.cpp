@@ -9,10 +9,10 @@
 #include <cmath>
 #include <optional>
 
-#include "cli/Command.h"
-#include "conversion/WatermarkTemplate.h"
-#include "effects/FramePass.h"
 #include "cli/BatchOldFilm.h"
+#include "cli/BatchTemplate.h"
+#include "cli/Command.h"
+#include "effects/FramePass.h"
 #include "effects/OldFilm.h"
 #include "media/Decoder.h"
 #include "media/UprightFrame.h"
@@ -219,11 +219,10 @@ int RunRenderCommand(const QStringList& args, QTextStream& out, QTextStream& err
     }
 
     QString error;
-    std::optional<LoadedTemplate> watermark = LoadWatermarkTemplate(request->templatePath, &error);
+    std::optional<LoadedTemplate> watermark = LoadBatchTemplate(request->templatePath, &error);
     if (!watermark) {
-        // A file that cannot be opened is named by the message already.
-        if (!error.startsWith(request->templatePath)) error = request->templatePath + ": " + error;
-        err << "tessaly-batch render: " << error << '\n';
+        for (const QString& line : error.split(QLatin1Char('\n')))
+            err << "tessaly-batch render: " << line << '\n';
         return 2;
     }
 

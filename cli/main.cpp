@@ -35,6 +35,8 @@ const char kUsage[] =
     "        conversion turns it, with the watermark at that picture's time. A\n"
     "        picture INPUT (png, bmp, jpg, gif, tif, webp) is one frame at SECONDS.\n"
     "        OUT is replaced only once it is completely written; INPUT never.\n"
+    "        A template naming a picture that cannot be read is refused (here and\n"
+    "        in convert), as is a template path that is not a regular file.\n"
     "        Exit status: 0 when saved, 1 when INPUT cannot be read or OUT cannot\n"
     "        be written, 2 on bad usage or a refused template.\n"
     "\n"

@@ -19,10 +19,17 @@ struct WatermarkCopy {
     QSize frameSize;
 };
 
+// Widened in 64 bits and held to what a QRect holds: a layer not drawn yet
+// (before its first key) still has the bounds its template gave it, any
+// 32-bit values.
+constexpr int64_t kFarOff = int64_t{1} << 30;
+
 QRect FromBounds(int32_t left, int32_t top, int32_t right, int32_t bottom, int margin) {
-    return QRect(QPoint(left, top), QPoint(right, bottom))
-        .normalized()
-        .adjusted(-margin, -margin, margin, margin);
+    const auto held = [](int64_t v) { return static_cast<int>(std::clamp(v, -kFarOff, kFarOff)); };
+    return QRect(QPoint(held(int64_t{std::min(left, right)} - margin),
+                        held(int64_t{std::min(top, bottom)} - margin)),
+                 QPoint(held(int64_t{std::max(left, right)} + margin),
+                        held(int64_t{std::max(top, bottom)} + margin)));
 }
 
 // Where a layer drew in its last render; nothing when it cannot be told.

@@ -1,5 +1,9 @@
 #include "conversion/WatermarkTemplate.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -7,6 +11,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QSaveFile>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -142,6 +147,11 @@ bool ReadPoints(const QJsonValue& v, const QString& where, std::vector<TFixedPoi
     if (!v.isArray()) return Fail(error, where, QStringLiteral("must be a list of [x, y] points"));
     const QJsonArray list = v.toArray();
     if (list.isEmpty()) return Fail(error, where, QStringLiteral("must hold at least one point"));
+    if (list.size() > kMaxTemplatePoints)
+        return Fail(error, where,
+                    QStringLiteral("must hold at most %1 points (it has %2)")
+                        .arg(kMaxTemplatePoints)
+                        .arg(list.size()));
     std::vector<TFixedPoint> points;
     points.reserve(static_cast<size_t>(list.size()));
     for (qsizetype j = 0; j < list.size(); ++j) {
@@ -227,25 +237,48 @@ Field<R> Points(const char* name, std::vector<TFixedPoint> R::*member) {
 }
 
 // Ranges are those the editors can produce, so a template saved from them
-// always reads back; angles and positions are free.
+// always reads back; positions, angles, times and the automatic size ratios
+// are held to what any watermark needs (the header's table), which keeps
+// the drawing's arithmetic in range.
+template <class R>
+Field<R> Position(const char* name, double R::*member) {
+    return Real(name, member, -kMaxTemplatePosition, kMaxTemplatePosition);
+}
+
+template <class R>
+Field<R> Angle(const char* name, int64_t R::*member) {
+    return Whole(name, member, -kMaxTemplateAngle, kMaxTemplateAngle);
+}
+
+template <class R>
+Field<R> KeyTime() {
+    return Whole("Time", &R::Time, 0, kMaxTemplateTime);
+}
+
+template <class R>
+Field<R> Ratio(const char* name, double R::*member, double lo = 0) {
+    return Real(name, member, lo, kMaxTemplateSizeRatio);
+}
+
 const std::vector<Field<TMyTEXT_LAYER>>& TextFields() {
     using R = TMyTEXT_LAYER;
     static const std::vector<Field<R>> fields{
-        Real("PosX", &R::PosX),
-        Real("PosY", &R::PosY),
+        Position("PosX", &R::PosX),
+        Position("PosY", &R::PosY),
         Whole("BoundsLeft", &R::BoundsLeft),
         Whole("BoundsTop", &R::BoundsTop),
         Whole("BoundsRight", &R::BoundsRight),
         Whole("BoundsBottom", &R::BoundsBottom),
         Flag("AutoSize", &R::AutoSize),
-        Real("AutoFontRatio", &R::AutoFontRatio, 0),
-        Real("AutoLineSpacingRatio", &R::AutoLineSpacingRatio, 0),
+        Ratio("AutoFontRatio", &R::AutoFontRatio),
+        // Line spacing may be negative, and so its ratio.
+        Ratio("AutoLineSpacingRatio", &R::AutoLineSpacingRatio, -kMaxTemplateSizeRatio),
         Whole("TextWidth", &R::TextWidth),
         Whole("TextHeight", &R::TextHeight),
         Whole("LineHeight", &R::LineHeight),
         Whole("Opacity", &R::Opacity, 0, 255),
         Colour("TextColor", &R::TextColor),
-        Whole("Angle", &R::Angle),
+        Angle("Angle", &R::Angle),
         Whole("AngleSlider", &R::AngleSlider, 0, 360),
         Flag("TileMode", &R::TileMode),
         Whole("TileSpacing", &R::TileSpacing, 0, 100),
@@ -280,7 +313,7 @@ const std::vector<Field<TMyTEXT_LAYER>>& TextFields() {
         // The style dialog stores 180 - its -359..359 box.
         Whole("CircleStartAngle", &R::CircleStartAngle, -179, 539),
         Whole("CircleEndAngle", &R::CircleEndAngle, -179, 539),
-        Whole("Time", &R::Time),
+        KeyTime<R>(),
         Whole("SelectedKeyIndex", &R::SelectedKeyIndex, -1),
     };
     return fields;
@@ -289,8 +322,8 @@ const std::vector<Field<TMyTEXT_LAYER>>& TextFields() {
 const std::vector<Field<TMyImage_LAYER>>& ImageFields() {
     using R = TMyImage_LAYER;
     static const std::vector<Field<R>> fields{
-        Real("PosX", &R::PosX),
-        Real("PosY", &R::PosY),
+        Position("PosX", &R::PosX),
+        Position("PosY", &R::PosY),
         Whole("WidthPercent", &R::WidthPercent, 0, 200),
         Whole("HeightPercent", &R::HeightPercent, 0, 200),
         Whole("BoundsLeft", &R::BoundsLeft),
@@ -298,17 +331,17 @@ const std::vector<Field<TMyImage_LAYER>>& ImageFields() {
         Whole("BoundsRight", &R::BoundsRight),
         Whole("BoundsBottom", &R::BoundsBottom),
         Whole("Opacity", &R::Opacity, 0, 255),
-        Whole("Angle", &R::Angle),
+        Angle("Angle", &R::Angle),
         Whole("AngleSlider", &R::AngleSlider, 0, 360),
         Whole("BlendMode", &R::BlendMode, 0, 8),
         Flag("TileMode", &R::TileMode),
         Whole("TileSpacing", &R::TileSpacing, 0, 100),
         Flag("AutoSize", &R::AutoSize),
-        Real("AutoSizeRatio", &R::AutoSizeRatio, 0),
-        Real("AutoSizeRatioY", &R::AutoSizeRatioY, 0),
+        Ratio("AutoSizeRatio", &R::AutoSizeRatio),
+        Ratio("AutoSizeRatioY", &R::AutoSizeRatioY),
         Whole("DrawnWidth", &R::DrawnWidth),
         Whole("DrawnHeight", &R::DrawnHeight),
-        Whole("Time", &R::Time),
+        KeyTime<R>(),
         Whole("SelectedKeyIndex", &R::SelectedKeyIndex, -1),
     };
     return fields;
@@ -316,12 +349,13 @@ const std::vector<Field<TMyImage_LAYER>>& ImageFields() {
 
 const std::vector<Field<TMySign_LAYER>>& SignFields() {
     using R = TMySign_LAYER;
+    // A shape's position is carried along, not drawn: it stays free.
     static const std::vector<Field<R>> fields{
         Real("PosX", &R::PosX),
         Real("PosY", &R::PosY),
         Whole("Opacity", &R::Opacity, 0, 255),
-        Whole("Angle", &R::Angle),
-        Whole("AppliedAngle", &R::AppliedAngle),
+        Angle("Angle", &R::Angle),
+        Angle("AppliedAngle", &R::AppliedAngle),
         Whole("AngleSlider", &R::AngleSlider, 0, 360),
         Whole("LineWidth", &R::LineWidth, 1, 1000),
         Points("Points", &R::Points),
@@ -331,7 +365,7 @@ const std::vector<Field<TMySign_LAYER>>& SignFields() {
         Whole("ArrowSize", &R::ArrowSize, 1, 1000),
         Flag("Closed", &R::Closed),
         Flag("Filled", &R::Filled),
-        Whole("Time", &R::Time),
+        KeyTime<R>(),
         Whole("SelectedKeyIndex", &R::SelectedKeyIndex, -1),
     };
     return fields;
@@ -478,6 +512,11 @@ bool RecordsFromJson(const QJsonObject& object, const std::vector<Field<R>>& fie
         const QString at = where + QStringLiteral(".keyframes");
         if (!list.isArray()) return Fail(error, at, QStringLiteral("must be an array"));
         const QJsonArray array = list.toArray();
+        if (array.size() > kMaxTemplateKeyframes)
+            return Fail(error, at,
+                        QStringLiteral("must hold at most %1 keyframes (it has %2)")
+                            .arg(kMaxTemplateKeyframes)
+                            .arg(array.size()));
         for (qsizetype k = 0; k < array.size(); ++k) {
             const QString keyAt = QStringLiteral("%1[%2]").arg(at).arg(k);
             auto key = std::make_unique<R>(defaults);
@@ -543,11 +582,22 @@ std::unique_ptr<TLayer> TextLayerFromJson(const QJsonObject& object, const QStri
         if (!v.isArray()) return NoLayer(error, at, QStringLiteral("must be an array of strings"));
         lines.clear();
         const QJsonArray array = v.toArray();
+        if (array.size() > kMaxTemplateTextLines)
+            return NoLayer(error, at,
+                           QStringLiteral("must hold at most %1 lines (it has %2)")
+                               .arg(kMaxTemplateTextLines)
+                               .arg(array.size()));
         for (qsizetype i = 0; i < array.size(); ++i) {
+            const QString lineAt = QStringLiteral("%1[%2]").arg(at).arg(i);
             if (!array.at(i).isString())
-                return NoLayer(error, QStringLiteral("%1[%2]").arg(at).arg(i),
-                               QStringLiteral("must be a string"));
-            lines.append(array.at(i).toString());
+                return NoLayer(error, lineAt, QStringLiteral("must be a string"));
+            const QString line = array.at(i).toString();
+            if (line.size() > kMaxTemplateLineLength)
+                return NoLayer(error, lineAt,
+                               QStringLiteral("must be at most %1 characters long (it has %2)")
+                                   .arg(kMaxTemplateLineLength)
+                                   .arg(line.size()));
+            lines.append(line);
         }
     }
     TMyTEXT_LAYER state;
@@ -559,8 +609,15 @@ std::unique_ptr<TLayer> TextLayerFromJson(const QJsonObject& object, const QStri
     return layer;
 }
 
+// What reading the pictures of a template gathers on the way.
+struct PictureTally {
+    int64_t pixels = 0;  // of every picture read so far
+    std::vector<MissingPicture> missing;
+};
+
 std::unique_ptr<TLayer> ImageLayerFromJson(const QJsonObject& object, const QString& where,
-                                           const QDir& folder, QString* error) {
+                                           int index, const QDir& folder, PictureTally& tally,
+                                           QString* error) {
     if (!CheckFields(object, {"kind", "Enabled", "state", "keyframes", "FileName", "KeepLooping"},
                      where, QStringLiteral("an image"), error))
         return nullptr;
@@ -582,8 +639,23 @@ std::unique_ptr<TLayer> ImageLayerFromJson(const QJsonObject& object, const QStr
         return nullptr;
     // Decoding the picture is the costly part, so it comes after every
     // field has been checked.
-    auto layer =
-        std::make_unique<TImageLayer>(PlaceholderPicture(), PlaceholderMask(), std::move(fileName));
+    auto layer = std::make_unique<TImageLayer>(WorkBitmap(), WorkBitmap(), fileName);
+    if (layer->Picture.IsEmpty()) {
+        layer->Picture = PlaceholderPicture();
+        layer->PictureMask = PlaceholderMask();
+        tally.missing.push_back({index, fileName});
+    } else {
+        // Each layer holds its own copy, and a conversion another one.
+        tally.pixels += int64_t{layer->Picture.Width()} * layer->Picture.Height();
+        if (tally.pixels > kMaxTemplatePicturePixels)
+            return NoLayer(error, where + QStringLiteral(".FileName"),
+                           QStringLiteral("the template's pictures must hold at most %1 pixels in "
+                                          "all; with this %2 x %3 picture they hold %4")
+                               .arg(kMaxTemplatePicturePixels)
+                               .arg(layer->Picture.Width())
+                               .arg(layer->Picture.Height())
+                               .arg(tally.pixels));
+    }
     layer->KeepLooping = static_cast<uint8_t>(keepLooping);
     TakeRecords(*layer, std::move(state), std::move(keys));
     return layer;
@@ -615,8 +687,9 @@ std::unique_ptr<TLayer> SignLayerFromJson(const QJsonObject& object, const QStri
     return layer;
 }
 
-std::unique_ptr<TLayer> LayerFromJson(const QJsonValue& v, const QString& where, const QDir& folder,
-                                      QString* error) {
+std::unique_ptr<TLayer> LayerFromJson(const QJsonValue& v, int index, const QDir& folder,
+                                      PictureTally& tally, QString* error) {
+    const QString where = QStringLiteral("layers[%1]").arg(index);
     if (!v.isObject()) return NoLayer(error, where, QStringLiteral("must be an object"));
     const QJsonObject object = v.toObject();
     const QString kindAt = where + QStringLiteral(".kind");
@@ -629,7 +702,7 @@ std::unique_ptr<TLayer> LayerFromJson(const QJsonValue& v, const QString& where,
     if (kind == QLatin1String("text")) {
         layer = TextLayerFromJson(object, where, error);
     } else if (kind == QLatin1String("image")) {
-        layer = ImageLayerFromJson(object, where, folder, error);
+        layer = ImageLayerFromJson(object, where, index, folder, tally, error);
     } else if (kind == QLatin1String("shape")) {
         layer = SignLayerFromJson(object, where, error);
     } else {
@@ -714,13 +787,21 @@ std::optional<LoadedTemplate> WatermarkTemplateFromJson(const QByteArray& json,
         }
         const QDir folder(templateFolder.absolutePath());
         const QJsonArray array = list.toArray();
+        if (array.size() > kMaxTemplateLayers) {
+            Fail(error, QStringLiteral("layers"),
+                 QStringLiteral("must hold at most %1 layers (it has %2)")
+                     .arg(kMaxTemplateLayers)
+                     .arg(array.size()));
+            return std::nullopt;
+        }
         std::vector<std::unique_ptr<TLayer>> layers;
-        for (qsizetype i = 0; i < array.size(); ++i) {
-            auto layer =
-                LayerFromJson(array.at(i), QStringLiteral("layers[%1]").arg(i), folder, error);
+        PictureTally pictures;
+        for (int i = 0; i < static_cast<int>(array.size()); ++i) {
+            auto layer = LayerFromJson(array.at(i), i, folder, pictures, error);
             if (!layer) return std::nullopt;
             layers.push_back(std::move(layer));
         }
+        loaded.missingPictures = std::move(pictures.missing);
         // The list inserts at the top, so the last layer goes in first.
         for (auto it = layers.rbegin(); it != layers.rend(); ++it)
             loaded.layers.InsertTop(std::move(*it));
@@ -737,20 +818,69 @@ bool SaveWatermarkTemplate(const QString& path, const WatermarkLayers& layers,
     return true;
 }
 
-std::optional<LoadedTemplate> LoadWatermarkTemplate(const QString& path, QString* error) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+namespace {
+
+std::optional<QByteArray> ReadTemplateFile(const QString& path, QString* error) {
+    // Opened without waiting, so that a pipe without a writer cannot hold
+    // the open up; what was opened is checked, not the name, which another
+    // process may point elsewhere meanwhile.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        Fail(error, path, QStringLiteral("cannot open: %1").arg(qt_error_string(errno)));
+        return std::nullopt;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         Fail(error, path, QStringLiteral("cannot open: %1").arg(file.errorString()));
         return std::nullopt;
     }
-    return WatermarkTemplateFromJson(file.readAll(), QFileInfo(path).absoluteDir(), error);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        Fail(error, path,
+             QStringLiteral("not a regular file (a folder, device or pipe cannot be a template)"));
+        return std::nullopt;
+    }
+    const QString tooLarge =
+        QStringLiteral("larger than the %1 bytes a template may have").arg(kMaxTemplateFileBytes);
+    if (info.st_size > kMaxTemplateFileBytes) {
+        Fail(error, path, tooLarge);
+        return std::nullopt;
+    }
+    // The file may grow while it is read.
+    const QByteArray bytes = file.read(kMaxTemplateFileBytes + 1);
+    if (bytes.size() > kMaxTemplateFileBytes) {
+        Fail(error, path, tooLarge);
+        return std::nullopt;
+    }
+    if (file.error() != QFileDevice::NoError) {
+        Fail(error, path, QStringLiteral("cannot read: %1").arg(file.errorString()));
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+}  // namespace
+
+QString MissingPictureText(const MissingPicture& missing) {
+    const QString where = QStringLiteral("layers[%1].FileName: ").arg(missing.layer);
+    if (missing.fileName.isEmpty()) return where + QStringLiteral("no picture file is named");
+    return where + QStringLiteral("cannot read the picture %1").arg(missing.fileName);
+}
+
+std::optional<LoadedTemplate> LoadWatermarkTemplate(const QString& path, QString* error) {
+    const std::optional<QByteArray> json = ReadTemplateFile(path, error);
+    if (!json) return std::nullopt;
+    return WatermarkTemplateFromJson(*json, QFileInfo(path).absoluteDir(), error);
 }
 
 bool LoadWatermarkTemplateInto(const QString& path, WatermarkLayers& layers,
-                               EffectSettings& effects, QString* error) {
+                               EffectSettings& effects, QString* error,
+                               std::vector<MissingPicture>* missingPictures) {
     auto loaded = LoadWatermarkTemplate(path, error);
     if (!loaded) return false;
     layers = std::move(loaded->layers);
     effects = loaded->effects;
+    if (missingPictures) *missingPictures = std::move(loaded->missingPictures);
     return true;
 }

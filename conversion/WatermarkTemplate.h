@@ -27,17 +27,45 @@
 // the picture lies in that folder or below it, else absolute; a relative
 // name is read against the template's folder. A picture that cannot be
 // read gives the layer a grey placeholder picture and the layer keeps its
-// FileName, so saving it again loses nothing.
+// FileName, so saving it again loses nothing; the result lists it among
+// the missing pictures, for the caller to warn or refuse.
+//
+// Bounds: no real watermark comes near them, and within them the drawing's
+// arithmetic stays in range and its memory and time per frame stay sane.
+//
+//   what                                 range
+//   PosX, PosY of text and pictures      -10000..10000 (percent)
+//   Angle, AppliedAngle                  -3600000..3600000 (degrees: 10000
+//                                        turns, the most the editors make)
+//   Time of keys and states              0..86400000000 (microseconds, 24 h)
+//   AutoFontRatio, AutoSizeRatio(Y)      0..1000 (times the frame's size)
+//   AutoLineSpacingRatio                 -1000..1000
+//   Points of a shape state or key       1..1000 points
+//   keyframes of a layer                 at most 10000
+//   Lines of a text layer                at most 100 lines of at most
+//                                        2000 characters
+//   layers                               at most 256
+//   the pictures of all image layers     at most 67108864 pixels together
+//                                        (64 Mpx, 8192 x 8192)
+//   the template file                    a regular file of at most 4 MiB
+//
+// The other numbers keep the ranges of the editors' controls (Opacity
+// 0..255, FontSize 0..100000, LineWidth 1..1000 and so on); a shape's PosX
+// and PosY are carried along, not drawn, and are free.
+//
 // Reading refuses, with a message that names the field (for example
 // "layers[2].keyframes[0].Opacity: must be 0..255"): another format or
 // version, unknown fields, values of the wrong type or out of range,
 // keyframes out of time order, and shape keyframes whose point count
-// differs from the layer's.
+// differs from the layer's; a template path that is not a regular file or
+// is too large is refused with its name.
 
 #include <QByteArray>
 #include <QDir>
 #include <QString>
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "effects/EffectSettings.h"
 #include "layers/WatermarkLayers.h"
@@ -45,10 +73,33 @@
 inline constexpr const char* kWatermarkTemplateFormat = "tessaly-watermark";
 inline constexpr int kWatermarkTemplateVersion = 1;
 
+inline constexpr double kMaxTemplatePosition = 10000;
+inline constexpr int64_t kMaxTemplateAngle = 3600000;
+inline constexpr int64_t kMaxTemplateTime = int64_t{24} * 3600 * 1000000;
+inline constexpr double kMaxTemplateSizeRatio = 1000;
+inline constexpr int kMaxTemplatePoints = 1000;
+inline constexpr int kMaxTemplateKeyframes = 10000;
+inline constexpr int kMaxTemplateTextLines = 100;
+inline constexpr int kMaxTemplateLineLength = 2000;
+inline constexpr int kMaxTemplateLayers = 256;
+inline constexpr int64_t kMaxTemplatePicturePixels = int64_t{1} << 26;
+inline constexpr int64_t kMaxTemplateFileBytes = int64_t{4} << 20;
+
+// An image layer whose picture could not be read; it shows the grey
+// placeholder.
+struct MissingPicture {
+    int layer = 0;     // index in the list, 0 the top
+    QString fileName;  // as resolved against the template's folder; empty: none named
+};
+
 struct LoadedTemplate {
     WatermarkLayers layers;
     EffectSettings effects;
+    std::vector<MissingPicture> missingPictures;  // in layer order
 };
+
+// "layers[1].FileName: cannot read the picture /pictures/logo.png".
+QString MissingPictureText(const MissingPicture& missing);
 
 // The template as JSON text; picture names relative to `templateFolder`
 // where they lie inside it.
@@ -70,6 +121,8 @@ std::optional<LoadedTemplate> LoadWatermarkTemplate(const QString& path, QString
 
 // Reads a template file and, only when all of it is good, replaces `layers`
 // and `effects` with it (the editors' "Open Watermark..."); a refused file
-// leaves both untouched.
+// leaves both untouched. Pictures that could not be read (shown as
+// placeholders) go to *missingPictures when it is given.
 bool LoadWatermarkTemplateInto(const QString& path, WatermarkLayers& layers,
-                               EffectSettings& effects, QString* error);
+                               EffectSettings& effects, QString* error,
+                               std::vector<MissingPicture>* missingPictures = nullptr);

@@ -4,12 +4,15 @@
 
 double InterpolateLinear(double a, double b, double f) { return a - (a - b) * f; }
 
+// The differences are taken in double: exact for any value a watermark
+// holds, and no pair of 64-bit values can overflow there.
 int64_t InterpolateValueRounded(int64_t a, int64_t b, double f) {
-    return RoundToInt(static_cast<double>(a) - static_cast<double>(a - b) * f);
+    const double da = static_cast<double>(a);
+    return RoundToInt(da - (da - static_cast<double>(b)) * f);
 }
 
 int64_t InterpolateStepRounded(int64_t a, int64_t b, double f) {
-    return a - RoundToInt(static_cast<double>(a - b) * f);
+    return a - RoundToInt((static_cast<double>(a) - static_cast<double>(b)) * f);
 }
 
 TFixedPoint InterpolatePoint(TFixedPoint a, TFixedPoint b, double f) {

@@ -48,7 +48,9 @@ bool BringStateToTime(const std::vector<std::unique_ptr<Record>>& keys, int64_t 
         const Record& a = *keys[i];
         const Record& b = *keys[i + 1];
         if (a.Time <= t && t < b.Time) {
-            const double f = static_cast<double>(t - a.Time) / static_cast<double>(b.Time - a.Time);
+            // In double, like the values: the times are any 64-bit values.
+            const double at = static_cast<double>(a.Time);
+            const double f = (static_cast<double>(t) - at) / (static_cast<double>(b.Time) - at);
             InterpolateBetween(a, b, f, state);
             return true;
         }

@@ -4,10 +4,15 @@
 // worker thread. An animated picture then decodes each frame once instead
 // of on every change of frame, and a layer moving to the next frame
 // continues the file's decoder where it stopped instead of starting over.
-// Frames are keyed by the file's path, size and modification time, so a
-// file replaced on disk is read anew. The cache is bounded (least recently
-// used frames go first) and guarded by a mutex; the drawing is the same as
-// decoding the frame each time.
+// A file replaced on disk is read anew: frames are kept per version of a
+// file, told by its path, device, inode, size and the nanosecond times of
+// its last modification and status change. Timestamps tick coarsely, so a
+// file modified or changed within two seconds before it was looked at could
+// be rewritten once more without any of them moving; such a version is
+// trusted only after the file's bytes were found unchanged, which is
+// checked again on every look-up until the two seconds have passed. The
+// cache is bounded (least recently used frames go first) and guarded by a
+// mutex; the drawing is the same as decoding the frame each time.
 
 #include <QString>
 #include <cstddef>

@@ -24,6 +24,7 @@
 #include "conversion/ui/OutputWindow.h"
 #include "effects/EffectSettings.h"
 #include "effects/ui/EffectWindow.h"
+#include "layers/ImageLayer.h"
 #include "layers/SignLayer.h"
 #include "layers/TextLayer.h"
 #include "layers/WatermarkLayers.h"
@@ -88,6 +89,7 @@ class MainWindowTest : public QObject {
     void afterDoneMirrorsTheOptionsWindow();
     void enablingFollowsAddAndClear();
     void watermarkTemplateRoundTripsThroughTheMenu();
+    void openWatermarkNamesThePicturesThatCannotBeRead();
     void runAsksWhenThereIsNoWatermark();
     void aboutShowsTheVersion();
     void effectButtonOpensTheEffectWindowOnTheSelectedJob();
@@ -264,6 +266,35 @@ void MainWindowTest::watermarkTemplateRoundTripsThroughTheMenu() {
     window_->SetTemplateChooser([](QWidget*, bool) { return QString(); });
     Item(*window_, "File", "Open Watermark...")->trigger();
     QCOMPARE(reports_.size(), 1);
+}
+
+// The watermark is loaded with grey placeholders, as the editors expect,
+// and one message names every picture that is missing.
+void MainWindowTest::openWatermarkNamesThePicturesThatCannotBeRead() {
+    QImage picture(5, 4, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    QVERIFY(picture.save(dir_->filePath(QStringLiteral("here.png"))));
+    QFile file(dir_->filePath(QStringLiteral("pictures.tessaly.json")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(R"({"format": "tessaly-watermark", "version": 1, "layers": [
+        {"kind": "image", "FileName": "gone.png"}, {"kind": "image", "FileName": "here.png"},
+        {"kind": "image", "FileName": "/no/such/logo.gif"}]})");
+    file.close();
+    window_->SetTemplateChooser([&](QWidget*, bool) { return file.fileName(); });
+    Item(*window_, "File", "Open Watermark...")->trigger();
+
+    QCOMPARE(GlobalWatermarkLayers().Count(), 3);
+    const auto& gone = static_cast<const TImageLayer&>(GlobalWatermarkLayers().At(0));
+    QCOMPARE(gone.FileName, dir_->filePath(QStringLiteral("gone.png")));
+    QCOMPARE(gone.Picture.Width(), 32);
+    QCOMPARE(static_cast<const TImageLayer&>(GlobalWatermarkLayers().At(1)).Picture.Width(), 5);
+    QCOMPARE(reports_.size(), 1);
+    QCOMPARE(reports_.first(),
+             QStringLiteral("The watermark is loaded, but these pictures cannot be read; their "
+                            "layers show a grey square instead:\n"
+                            "layers[0].FileName: cannot read the picture %1\n"
+                            "layers[2].FileName: cannot read the picture /no/such/logo.gif")
+                 .arg(dir_->filePath(QStringLiteral("gone.png"))));
 }
 
 void MainWindowTest::runAsksWhenThereIsNoWatermark() {

@@ -211,6 +211,9 @@ TEST(BatchConvert, ABadJobAmongGoodOnesAndRefusals) {
     const QString badTemplate = WriteScratchFile(
         "convert-bad.tessaly.json",
         R"({"format": "tessaly-watermark", "version": 1, "layers": [{"kind": "text", "state": {"Opacity": 300}}]})");
+    const QString lostPicture = WriteScratchFile(
+        "convert-lost.tessaly.json",
+        R"({"format": "tessaly-watermark", "version": 1, "layers": [{"kind": "image", "FileName": "convert-lost.png"}]})");
     struct Case {
         QStringList args;
         const char* message;
@@ -222,6 +225,8 @@ TEST(BatchConvert, ABadJobAmongGoodOnesAndRefusals) {
         {{"--to", out}, "No input"},
         {{"--to", out + "/missing", source}, "Can not find the output folder"},
         {{"--to", out, "--watermark", badTemplate, source}, "Opacity"},
+        {{"--to", out, "--watermark", lostPicture, source},
+         "layers[0].FileName: cannot read the picture"},
         {{"--to", out, "--bogus", source}, "Unknown option"},
     };
     for (const Case& c : refusals) {

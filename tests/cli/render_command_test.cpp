@@ -6,6 +6,8 @@
 #include <QProcess>
 #include <cstdlib>
 
+#include <sys/stat.h>
+
 #include "media_fixtures.h"
 
 namespace {
@@ -241,6 +243,14 @@ TEST(BatchRender, RefusalsSayWhyAndWriteNothing) {
         WriteTemplate("render-good.tessaly.json", Rectangle("[[1, 1], [5, 5]]", "#00FF00"));
     const QString badMark =
         WriteTemplate("render-bad.tessaly.json", R"({"kind": "shape", "state": {"Opacity": 300}})");
+    // A missing picture would be burnt in as a grey square.
+    const QString lostPicture = ScratchPath("render-lost.png");
+    const QString lostMark =
+        WriteTemplate("render-lost.tessaly.json",
+                      R"({"kind": "text"}, {"kind": "image", "FileName": "render-lost.png"})");
+    const QString pipeMark = ScratchPath("render-pipe.tessaly.json");
+    QFile::remove(pipeMark);
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipeMark).constData(), 0600), 0);
     const QString junk = media_fixtures::WriteScratchFile("render-junk.mp4", "not a video");
     const QString fakePicture =
         media_fixtures::WriteScratchFile("render-fake.png", "not a picture");
@@ -272,6 +282,18 @@ TEST(BatchRender, RefusalsSayWhyAndWriteNothing) {
          {"--watermark", ScratchPath("none.json"), picture, "-o", out},
          2,
          "cannot open"},
+        {"missing picture",
+         {"--watermark", lostMark, picture, "-o", out},
+         2,
+         lostMark + ": layers[1].FileName: cannot read the picture " + lostPicture},
+        {"template is a pipe",
+         {"--watermark", pipeMark, picture, "-o", out},
+         2,
+         "not a regular file"},
+        {"template is a folder",
+         {"--watermark", media_fixtures::ScratchDir().path(), picture, "-o", out},
+         2,
+         "not a regular file"},
         {"no template", {picture, "-o", out}, 2, "--watermark"},
         {"no output", {"--watermark", mark, picture}, 2, "-o OUT"},
         {"no input", {"--watermark", mark, "-o", out}, 2, "INPUT"},

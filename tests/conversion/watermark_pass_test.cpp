@@ -111,6 +111,23 @@ TEST(WatermarkPass, WholeFrameWhenItCannotTell) {
         hook.draw(frame, 0);
         EXPECT_FALSE(hook.changedAreas().has_value());
     }
+    // Layers not drawn yet keep the bounds their template gave them, which
+    // may be any 32-bit values: the parts stay inside the frame.
+    LoadedTemplate waiting = Load(
+        R"({"kind": "text", "state": {"BoundsLeft": -2147483648, "BoundsRight": 2147483647,
+            "BoundsTop": 2147483647, "BoundsBottom": 2147483647, "LineHeight": 2147483647},
+            "keyframes": [{"Time": 5000000}]},
+           {"kind": "image", "state": {"BoundsLeft": 2147483647, "BoundsRight": 2147483647,
+            "BoundsTop": -2147483648, "BoundsBottom": -2147483648},
+            "keyframes": [{"Time": 5000000}]})");
+    const WatermarkHook waitingHook = MakeWatermarkPass(waiting.layers, waiting.effects);
+    QImage untouched = Pattern();
+    waitingHook.draw(untouched, 0);
+    EXPECT_EQ(untouched, Pattern());
+    const auto parts = waitingHook.changedAreas();
+    ASSERT_TRUE(parts.has_value());
+    for (const QRect& area : *parts) EXPECT_TRUE(untouched.rect().contains(area));
+
     // No layers, no effects: nothing changed.
     LoadedTemplate empty = Load("");
     const WatermarkHook hook = MakeWatermarkPass(empty.layers, empty.effects);

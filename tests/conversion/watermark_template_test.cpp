@@ -9,6 +9,8 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 #include "conversion/NewLayerDefaults.h"
 #include "conversion/WatermarkTemplate.h"
 #include "layers/ImageLayer.h"
@@ -93,7 +95,7 @@ TMyImage_LAYER CustomImage(int64_t time, int n) {
     s.BoundsRight = 700;
     s.BoundsBottom = 800;
     s.Opacity = 128 + n;
-    s.Angle = 7200000000LL + n;  // beyond 32 bits
+    s.Angle = -kMaxTemplateAngle + n;  // the most turns the editors make
     s.AngleSlider = 45;
     s.BlendMode = 8;
     s.TileMode = 1;
@@ -179,10 +181,11 @@ WatermarkLayers CustomWatermark(const QString& picture) {
 
     auto text = std::make_unique<TTextLayer>(QStringList{"first line", "", "Ünïcødé ✓"});
     text->State = CustomText(5, 2);
-    // Keys may share a time; the last is far beyond 32 bits of microseconds.
+    // Keys may share a time; the last, at 24 h, is beyond 32 bits of
+    // microseconds.
     AddKey(*text, CustomText(1000, 0));
     AddKey(*text, CustomText(1000, 1));
-    AddKey(*text, CustomText(int64_t{1} << 50, 2));
+    AddKey(*text, CustomText(kMaxTemplateTime, 2));
     layers.InsertTop(std::move(text));
     return layers;
 }
@@ -432,9 +435,9 @@ struct Refusal {
     QString error;
 };
 
-QByteArray WithLayers(const char* layers) {
-    return QByteArray(R"({"format": "tessaly-watermark", "version": 1, "layers": [)") + layers +
-           "]}";
+QByteArray WithLayers(const std::string& layers) {
+    return QByteArray(R"({"format": "tessaly-watermark", "version": 1, "layers": [)") +
+           layers.c_str() + "]}";
 }
 
 const char* kGoodLayers = R"({"kind": "text"}, {"kind": "image"}, )";
@@ -451,6 +454,35 @@ TEST_P(WatermarkTemplateRefusal, NamesTheField) {
 
 const QString kColourWhy = R"(must be "#RRGGBB", "system:N" (N 0..255) or null)";
 const QString kPointWhy = "must be [x, y], two numbers";
+const QString kAngleWhy = "must be -3600000..3600000";
+const QString kPositionWhy = "must be -10000..10000";
+const QString kTimeWhy = "must be 0..86400000000";
+
+// Layers of a size at or beyond the bounds.
+std::string ShapeWithPoints(int count) {
+    std::string points;
+    for (int i = 0; i < count; ++i) points += (i ? ", [" : "[") + std::to_string(i % 1000) + ", 1]";
+    return R"({"kind": "shape", "state": {"Points": [)" + points + "]}}";
+}
+
+std::string TextWithKeyframes(int count) {
+    std::string keys;
+    for (int i = 0; i < count; ++i)
+        keys += (i ? ", {\"Time\": " : "{\"Time\": ") + std::to_string(i) + "}";
+    return R"({"kind": "text", "keyframes": [)" + keys + "]}";
+}
+
+std::string TextWithLines(int count, int length) {
+    std::string lines;
+    for (int i = 0; i < count; ++i) lines += (i ? ", \"" : "\"") + std::string(length, 'x') + "\"";
+    return R"({"kind": "text", "Lines": [)" + lines + "]}";
+}
+
+std::string ManyLayers(int count) {
+    std::string layers;
+    for (int i = 0; i < count; ++i) layers += i ? R"(, {"kind": "shape"})" : R"({"kind": "shape"})";
+    return layers;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     WatermarkTemplate, WatermarkTemplateRefusal,
@@ -498,14 +530,55 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"TimeFraction", WithLayers(R"({"kind": "text", "keyframes": [{"Time": 0.5}]})"),
                 "layers[0].keyframes[0].Time: must be a whole number"},
         Refusal{"AngleBeyond64Bits", WithLayers(R"({"kind": "text", "state": {"Angle": 1e30}})"),
-                "layers[0].state.Angle: must be -9223372036854775808..9223372036854775807"},
+                "layers[0].state.Angle: " + kAngleWhy},
+        Refusal{"AngleAt64BitLimit",
+                WithLayers(R"({"kind": "image", "keyframes": [{"Angle": -9223372036854775808}]})"),
+                "layers[0].keyframes[0].Angle: " + kAngleWhy},
+        Refusal{"AngleBeyondTheEditorsTurns",
+                WithLayers(R"({"kind": "text", "state": {"Angle": 3600001}})"),
+                "layers[0].state.Angle: " + kAngleWhy},
+        Refusal{"AppliedAngleHuge",
+                WithLayers(R"({"kind": "shape", "state": {"AppliedAngle": 1e18}})"),
+                "layers[0].state.AppliedAngle: " + kAngleWhy},
+        Refusal{"PositionAtDoubleLimit",
+                WithLayers(R"({"kind": "text", "state": {"PosX": 1e308}})"),
+                "layers[0].state.PosX: " + kPositionWhy},
+        Refusal{"PositionBillion",
+                WithLayers(R"({"kind": "image", "keyframes": [{"PosY": -1e9}]})"),
+                "layers[0].keyframes[0].PosY: " + kPositionWhy},
+        Refusal{"PositionJustOut", WithLayers(R"({"kind": "image", "state": {"PosX": 10000.5}})"),
+                "layers[0].state.PosX: " + kPositionWhy},
+        Refusal{"TimeAt64BitLimit",
+                WithLayers(R"({"kind": "text", "keyframes": [{"Time": 9223372036854775807}]})"),
+                "layers[0].keyframes[0].Time: " + kTimeWhy},
+        Refusal{"TimeNegative", WithLayers(R"({"kind": "shape", "keyframes": [{"Time": -1}]})"),
+                "layers[0].keyframes[0].Time: " + kTimeWhy},
+        Refusal{"TimeBeyondADay",
+                WithLayers(R"({"kind": "image", "state": {"Time": 86400000001}})"),
+                "layers[0].state.Time: " + kTimeWhy},
+        Refusal{"FontRatioHuge",
+                WithLayers(R"({"kind": "text", "state": {"AutoFontRatio": 1e300}})"),
+                "layers[0].state.AutoFontRatio: must be 0..1000"},
+        Refusal{"LineSpacingRatioFarBelow",
+                WithLayers(R"({"kind": "text", "state": {"AutoLineSpacingRatio": -1000.5}})"),
+                "layers[0].state.AutoLineSpacingRatio: must be -1000..1000"},
+        Refusal{"TooManyPoints", WithLayers(ShapeWithPoints(1001)),
+                "layers[0].state.Points: must hold at most 1000 points (it has 1001)"},
+        Refusal{"TooManyKeyframes", WithLayers(TextWithKeyframes(10001)),
+                "layers[0].keyframes: must hold at most 10000 keyframes (it has 10001)"},
+        Refusal{"TooManyLines", WithLayers(TextWithLines(101, 1)),
+                "layers[0].Lines: must hold at most 100 lines (it has 101)"},
+        Refusal{"LineTooLong", WithLayers(TextWithLines(2, 2001)),
+                "layers[0].Lines[0]: must be at most 2000 characters long (it has 2001)"},
+        Refusal{"TooManyLayers", WithLayers(ManyLayers(257)),
+                "layers: must hold at most 256 layers (it has 257)"},
         Refusal{"FlagTwo", WithLayers(R"({"kind": "text", "state": {"Bold": 2}})"),
                 "layers[0].state.Bold: must be 0 or 1"},
         Refusal{"BlendModeNine", WithLayers(R"({"kind": "image", "state": {"BlendMode": 9}})"),
                 "layers[0].state.BlendMode: must be 0..8"},
         Refusal{"NegativeRatio",
                 WithLayers(R"({"kind": "image", "state": {"AutoSizeRatio": -0.5}})"),
-                "layers[0].state.AutoSizeRatio: must be at least 0"},
+                "layers[0].state.AutoSizeRatio: must be 0..1000"},
         Refusal{"ColourWord", WithLayers(R"({"kind": "text", "state": {"TextColor": "red"}})"),
                 "layers[0].state.TextColor: " + kColourWhy},
         Refusal{"ColourBadDigit",
@@ -654,6 +727,118 @@ TEST(WatermarkTemplate, SaveReplacesAnEarlierFileAndReportsAnUnwritablePath) {
     const QString nowhere = dir.filePath("no/such/folder/mark.tessaly.json");
     EXPECT_FALSE(SaveWatermarkTemplate(nowhere, layers, {}, &error));
     EXPECT_TRUE(error.startsWith(nowhere + ": cannot write")) << error.toStdString();
+}
+
+// Every bound itself is taken, so what the editors can make always reads
+// back.
+TEST(WatermarkTemplate, ValuesAtTheirBoundsAreTaken) {
+    QTemporaryDir dir;
+    const std::string layers =
+        R"({"kind": "text", "Lines": ["x"], "state": {"PosX": -10000, "PosY": 10000,
+            "Angle": -3600000, "AutoFontRatio": 1000, "AutoLineSpacingRatio": -1000},
+            "keyframes": [{"Time": 0, "Angle": 3600000}, {"Time": 86400000000}]}, )" +
+        TextWithKeyframes(10000) + ", " + TextWithLines(100, 1) + ", " + TextWithLines(1, 2000) +
+        ", " + ShapeWithPoints(1000) + ", " + ManyLayers(251);
+    QString error;
+    const auto loaded = WatermarkTemplateFromJson(WithLayers(layers), QDir(dir.path()), &error);
+    ASSERT_TRUE(loaded) << error.toStdString();
+    EXPECT_EQ(loaded->layers.Count(), 256);
+    const auto& first = static_cast<const TTextLayer&>(loaded->layers.At(0));
+    EXPECT_EQ(first.State.PosX, -10000);
+    EXPECT_EQ(first.Keyframes[0]->Angle, 3600000);
+    EXPECT_EQ(first.Keyframes[1]->Time, kMaxTemplateTime);
+    EXPECT_EQ(static_cast<const TTextLayer&>(loaded->layers.At(1)).Keyframes.size(), 10000u);
+    EXPECT_EQ(static_cast<const TSignLayer&>(loaded->layers.At(4)).State.Points.size(), 1000u);
+}
+
+// A picture that cannot be read leaves a placeholder in its layer and is
+// listed with the layer's index and the name as resolved.
+TEST(WatermarkTemplate, PicturesThatCannotBeReadAreListed) {
+    QTemporaryDir dir;
+    WritePicture(dir.filePath("good.png"), 3, 2);
+    QFile junk(dir.filePath("junk.png"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("not a picture");
+    junk.close();
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.png"));
+    const QByteArray json = WithLayers(
+        R"({"kind": "image", "FileName": "missing.png"}, {"kind": "image", "FileName": "good.png"},
+           {"kind": "text"}, {"kind": "image"}, {"kind": "image", "FileName": "junk.png"},
+           {"kind": "image", "FileName": "folder.png"})");
+    QString error;
+    const auto loaded = WatermarkTemplateFromJson(json, QDir(dir.path()), &error);
+    ASSERT_TRUE(loaded) << error.toStdString();
+    const QDir folder(dir.path());
+    QStringList texts;
+    for (const MissingPicture& missing : loaded->missingPictures)
+        texts << MissingPictureText(missing);
+    EXPECT_EQ(texts,
+              (QStringList{
+                  "layers[0].FileName: cannot read the picture " + folder.filePath("missing.png"),
+                  "layers[3].FileName: no picture file is named",
+                  "layers[4].FileName: cannot read the picture " + folder.filePath("junk.png"),
+                  "layers[5].FileName: cannot read the picture " + folder.filePath("folder.png"),
+              }));
+    for (int i : {0, 3, 4, 5}) {
+        const auto& image = static_cast<const TImageLayer&>(loaded->layers.At(i));
+        EXPECT_EQ(image.Picture.Width(), 32) << "layer " << i;  // the placeholder
+        EXPECT_EQ(image.PictureMask.Width(), 32) << "layer " << i;
+    }
+    EXPECT_EQ(static_cast<const TImageLayer&>(loaded->layers.At(1)).Picture.Width(), 3);
+}
+
+// Every layer holds its own copy of its picture, so the pixels count once
+// per layer.
+TEST(WatermarkTemplate, PicturesTogetherAreBounded) {
+    QTemporaryDir dir;
+    WritePicture(dir.filePath("big.png"), 4096, 4096);
+    const std::string big = R"({"kind": "image", "FileName": "big.png"})";
+    std::string four = big;
+    for (int i = 0; i < 3; ++i) four += ", " + big;
+    QString error;
+    const auto loaded = WatermarkTemplateFromJson(WithLayers(four), QDir(dir.path()), &error);
+    ASSERT_TRUE(loaded) << error.toStdString();
+    EXPECT_EQ(loaded->layers.Count(), 4);
+    EXPECT_FALSE(
+        WatermarkTemplateFromJson(WithLayers(four + ", " + big), QDir(dir.path()), &error));
+    EXPECT_EQ(error,
+              "layers[4].FileName: the template's pictures must hold at most 67108864 pixels in "
+              "all; with this 4096 x 4096 picture they hold 83886080");
+}
+
+// A name that is no regular file would read forever (a device), wait for a
+// writer (a pipe) or say little (a folder); a huge file is no template.
+TEST(WatermarkTemplate, PathsThatAreNoRegularFileOrTooLargeAreRefused) {
+    QTemporaryDir dir;
+    const QString pipe = dir.filePath("pipe.tessaly.json");
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString large = dir.filePath("large.tessaly.json");
+    QFile file(large);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const QByteArray good = R"({"format": "tessaly-watermark", "version": 1})";
+    file.write(good + QByteArray(kMaxTemplateFileBytes + 1 - good.size(), ' '));
+    file.close();
+    const QString justFits = dir.filePath("fits.tessaly.json");
+    QFile fits(justFits);
+    ASSERT_TRUE(fits.open(QIODevice::WriteOnly));
+    fits.write(good + QByteArray(kMaxTemplateFileBytes - good.size(), ' '));
+    fits.close();
+
+    const QString notRegular =
+        ": not a regular file (a folder, device or pipe cannot be a template)";
+    struct Case {
+        QString path, error;
+    };
+    for (const Case& c :
+         {Case{dir.path(), dir.path() + notRegular}, Case{pipe, pipe + notRegular},
+          Case{"/dev/zero", "/dev/zero" + notRegular},
+          Case{large, large + ": larger than the 4194304 bytes a template may have"}}) {
+        QString error;
+        EXPECT_FALSE(LoadWatermarkTemplate(c.path, &error)) << c.path.toStdString();
+        EXPECT_EQ(error, c.error);
+    }
+    QString error;
+    EXPECT_TRUE(LoadWatermarkTemplate(justFits, &error)) << error.toStdString();
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QFile>
 #include <QImage>
@@ -6,6 +8,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <ctime>
 #include <random>
 #include <thread>
 
@@ -252,20 +255,48 @@ TEST(PictureFrameCache, GivesTheFramesDecodingAfreshGives) {
     SetPictureFrameCacheLimit(size_t{64} << 20);
 }
 
+// Writes a 4 x 3 BMP of one colour in place (same inode, same size every
+// time) and sets its modification time to `modified`.
+void WriteSameSizePicture(const QString& path, QRgb colour, const timespec& modified) {
+    QImage picture(4, 3, QImage::Format_RGB32);
+    picture.fill(colour);
+    ASSERT_TRUE(picture.save(path, "BMP"));
+    const timespec times[2] = {modified, modified};
+    ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+}
+
+// A rewrite that leaves size and modification time as they were, as one
+// within a single timestamp tick does (the test sets the times itself). The
+// change time the system keeps may or may not tick between the writes.
 TEST(PictureFrameCache, AFileReplacedOnDiskIsReadAnew) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath("logo.png");
-    QImage red(4, 3, QImage::Format_ARGB32);
-    red.fill(qRgba(255, 0, 0, 255));
-    ASSERT_TRUE(red.save(path));
-    ASSERT_TRUE(ReadPictureFrame(path, 0));
-    QImage green(5, 3, QImage::Format_ARGB32);
-    green.fill(qRgba(0, 255, 0, 128));
-    ASSERT_TRUE(green.save(path));
-    const auto frame = ReadPictureFrame(path, 0);
-    ASSERT_TRUE(frame);
-    EXPECT_EQ(frame->picture.Width(), 5);
-    EXPECT_EQ(frame->mask.Row(0)[0], 128);
+    const timespec now = [] {
+        timespec t{};
+        clock_gettime(CLOCK_REALTIME, &t);
+        return t;
+    }();
+    struct Case {
+        const char* name;
+        timespec modified;
+    };
+    for (const Case& c :
+         {Case{"modified now", now}, Case{"modified an hour ago", {now.tv_sec - 3600, 123456789}},
+          Case{"modified in the future", {now.tv_sec + 3600, 0}}}) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("logo.bmp");
+        WriteSameSizePicture(path, qRgb(255, 0, 0), c.modified);
+        const auto red = CachedPictureFrame(path, 0);
+        ASSERT_TRUE(red);
+        EXPECT_EQ(red->picture.Row(0)[2], 255);
+
+        WriteSameSizePicture(path, qRgb(0, 255, 0), c.modified);
+        const auto green = CachedPictureFrame(path, 0);
+        ASSERT_TRUE(green);
+        EXPECT_EQ(green->picture.Row(0)[1], 255);
+        EXPECT_EQ(green->picture.Row(0)[2], 0);
+        // The unchanged file keeps the frame decoded from it.
+        EXPECT_EQ(CachedPictureFrame(path, 0), green);
+    }
 }
 
 TEST(PictureFrameCache, ThreadsReadingOneFileGetTheRightFrames) {
