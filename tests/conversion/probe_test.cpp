@@ -68,10 +68,12 @@ TEST(ProbeVideoFile, ThumbnailIsSeenAsThePlayerShowsIt) {
             EXPECT_GT(qRed(thumb.pixel(p)), 200) << c.name << " at " << p.x() << "," << p.y();
         const QRect outer = c.red.adjusted(-2, -2, 2, 2);
         for (const QPoint p : {QPoint(outer.left(), 29), QPoint(outer.right(), 29),
-                               QPoint(39, outer.top()), QPoint(39, outer.bottom())})
-            if (thumb.rect().contains(p))
+                               QPoint(39, outer.top()), QPoint(39, outer.bottom())}) {
+            if (thumb.rect().contains(p)) {
                 EXPECT_EQ(thumb.pixel(p), qRgb(0, 0, 0))
                     << c.name << " at " << p.x() << "," << p.y();
+            }
+        }
     }
 }
 
