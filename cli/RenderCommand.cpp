@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QLocale>
+#include <QBuffer>
 #include <QSaveFile>
 #include <algorithm>
 #include <cmath>
@@ -183,18 +184,24 @@ std::optional<InputFrame> ReadInput(const QString& path, int64_t at, QString* er
     return ReadVideoFrame(path, at, error);
 }
 
-// Written beside the destination and renamed into place, so a failed write
-// leaves no half-written file and an older file of that name untouched.
+// Encoded in memory, then written beside the destination and renamed into
+// place, so a failed write leaves no half-written file and an older file of
+// that name untouched. (Encoding straight into the file would also leave the
+// picture writers to deal with a full disk half-way, which Qt's PNG writer
+// does by leaking its row buffer.)
 bool SaveFrame(const QImage& frame, const QString& path, const OutputFormat& format,
                QString* error) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        *error = file.errorString();
+    QByteArray encoded;
+    QBuffer buffer(&encoded);
+    if (!buffer.open(QIODevice::WriteOnly) ||
+        !frame.save(&buffer, format.writerFormat, format.quality)) {
+        *error = QStringLiteral("the picture could not be encoded as ") + format.writerFormat;
         return false;
     }
-    if (!frame.save(&file, format.writerFormat, format.quality)) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(encoded) != encoded.size()) {
+        *error = file.errorString();
         file.cancelWriting();
-        *error = QStringLiteral("the picture could not be encoded as ") + format.writerFormat;
         return false;
     }
     if (!file.commit()) {
