@@ -1,10 +1,10 @@
 #include "cli/RenderCommand.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QLocale>
-#include <QBuffer>
 #include <QSaveFile>
 #include <algorithm>
 #include <cmath>
