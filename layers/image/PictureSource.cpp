@@ -10,6 +10,20 @@
 
 namespace {
 
+// Qt's PNG and JPEG readers decode a file that was cut short (a download
+// that stopped) without a word, filling the rows it lacks. Such a picture is
+// refused rather than burnt into every video half grey: a PNG must hold its
+// end chunk, a JPEG its end-of-image marker, near the end of the file.
+bool CutShort(const QString& path, const QByteArray& format) {
+    const char* end = format == "png" ? "IEND" : format == "jpeg" ? "\xFF\xD9" : nullptr;
+    if (!end) return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return true;
+    constexpr qint64 kTail = 4096;
+    file.seek(std::max<qint64>(0, file.size() - kTail));
+    return !file.read(kTail).contains(end);
+}
+
 class GifSource : public PictureSource {
   public:
     explicit GifSource(std::unique_ptr<GifAnimation> animation)
@@ -30,6 +44,7 @@ class ReaderSource : public PictureSource {
     static std::unique_ptr<ReaderSource> Open(const QString& path) {
         std::unique_ptr<ReaderSource> source(new ReaderSource(path));
         source->Rewind();
+        if (CutShort(path, source->reader_->format())) return nullptr;
         source->first_ = source->reader_->read();
         if (source->first_.isNull()) return nullptr;
         source->next_ = 1;

@@ -236,6 +236,25 @@ TEST(PictureFile, OutOfRangeFramesClampAndFailuresGiveNothing) {
     EXPECT_FALSE(ReadPictureFrame("", 0));
 }
 
+TEST(PictureFile, APictureCutShortIsRefusedNotFilledIn) {
+    QTemporaryDir dir;
+    QImage picture(64, 48, QImage::Format_ARGB32);
+    picture.fill(qRgba(200, 30, 30, 255));
+    for (const char* format : {"png", "jpg"}) {
+        const QString whole = dir.filePath(QStringLiteral("whole.") + format);
+        ASSERT_TRUE(picture.save(whole));
+        QFile file(whole);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        EXPECT_TRUE(DecodePictureFrame(whole, 0).has_value()) << format;
+        // Cut after the header, and just before the end.
+        for (qsizetype keep : {qsizetype{94}, bytes.size() - 16}) {
+            const QString cut = WriteFile(dir, QStringLiteral("cut.") + format, bytes.left(keep));
+            EXPECT_FALSE(DecodePictureFrame(cut, 0).has_value()) << format << " " << keep;
+        }
+    }
+}
+
 TEST(PictureFrameCache, GivesTheFramesDecodingAfreshGives) {
     QTemporaryDir dir;
     const QString path = WriteFile(dir, "seq.gif", ThreeFrames(1, 3));
