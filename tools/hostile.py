@@ -842,7 +842,9 @@ def family_template(c, case: Case):
             if not (re.search("layer", run.err, re.I) and os.path.basename(picture) in run.err):
                 case.fault("lie", f"refused without naming the layer and {quote(picture)}: "
                                   f"{last_line(run.err)}")
-        elif t.names and not names_any(run.err, t.names):
+        elif t.names and not names_any(run.err, t.names) and not TEMPLATE_TOO_LARGE.search(run.err):
+            # A file past the template size limit is refused as a whole
+            # before any field is read: that names the file and the limit.
             case.fault("lie", f"refused without naming {' or '.join(t.names)}: {last_line(run.err)}")
     elif run.status == 0:
         if picture is not None:
@@ -1437,6 +1439,9 @@ def can_mount(work: str) -> str | None:
         return f"mount -t tmpfs is not permitted ({last_line(r.stderr)})"
     subprocess.run(["umount", probe], capture_output=True)
     return None
+
+
+TEMPLATE_TOO_LARGE = re.compile(r"larger than the \d+ bytes a template may have")
 
 
 def base_template_refusal(c: Campaign) -> str | None:
