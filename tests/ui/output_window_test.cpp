@@ -435,7 +435,9 @@ TEST_F(OutputWindowTest, RunHoldsStillWhileAStopQuestionIsOpen) {
         EXPECT_TRUE(window->isVisible());
     }
 
-    // Yes: stopped at once; the partial file of the first job stays.
+    // Yes, once the first file holds some pictures (a stop before any is
+    // written keeps nothing): stopped at once; the partial file stays.
+    ASSERT_TRUE(WaitFor([&] { return window->Run().FilePercent() > 0; }));
     held = false;
     answers = {true};
     Click("VaskButton2");
