@@ -408,9 +408,14 @@ TEST_F(OutputWindowTest, StopAndCloseAskWhileTasksExist) {
 }
 
 TEST_F(OutputWindowTest, RunHoldsStillWhileAStopQuestionIsOpen) {
-    StartPaused({Job("ow_long.mp4", "20"), Job("ow_b.mp4")});
-    // The first task has begun (its output is open) and waits at the pause.
-    ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(out.filePath("ow_long_(new).avi")); }));
+    // Paused once the first file holds pictures (a stop before any is
+    // written keeps nothing); two minutes of it outlast the questions below.
+    window->OpenForRun({Job("ow_long.mp4", "120"), Job("ow_b.mp4")});
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    Click("run_button");
+    ASSERT_TRUE(WaitFor([&] { return window->Run().FilePercent() > 0; }));
+    window->PauseRun();
+    ASSERT_TRUE(QFileInfo::exists(out.filePath("ow_long_(new).avi")));
     // Running again, with no event handled yet: the question comes first.
     window->Run().Resume();
     QSignalSpy finished(&window->Run(), &RunController::taskFinished);
@@ -435,9 +440,7 @@ TEST_F(OutputWindowTest, RunHoldsStillWhileAStopQuestionIsOpen) {
         EXPECT_TRUE(window->isVisible());
     }
 
-    // Yes, once the first file holds some pictures (a stop before any is
-    // written keeps nothing): stopped at once; the partial file stays.
-    ASSERT_TRUE(WaitFor([&] { return window->Run().FilePercent() > 0; }));
+    // Yes: stopped at once; the partial file of the first job stays.
     held = false;
     answers = {true};
     Click("VaskButton2");
@@ -459,7 +462,7 @@ TEST_F(OutputWindowTest, RunHoldsStillWhileAStopQuestionIsOpen) {
     EXPECT_EQ(partial.outputFile, out.filePath("ow_long_(new).avi"));
     EXPECT_GT(partial.outputBytes, 0);
     EXPECT_LT(partial.outputDuration, partial.sourceDuration);
-    EXPECT_TRUE(RunReport::DetailText(partial).contains(" of 00:00:20.000 written ("))
+    EXPECT_TRUE(RunReport::DetailText(partial).contains(" of 00:02:00.000 written ("))
         << RunReport::DetailText(partial).toStdString();
     EXPECT_EQ(reports[0].Jobs()[1].result, JobResult::NotStarted);
 }
