@@ -200,10 +200,14 @@ MainWindow::MainWindow(Settings settings, QWidget* parent)
     runDialog_ = [](QDialog* dialog) { dialog->exec(); };
     openUrl_ = [](const QUrl& url) { QDesktopServices::openUrl(url); };
 
-    // The player shows every picture with the watermark and the effects.
-    player_.SetVideoHook([](QImage& frame, int64_t time) {
-        RunFramePass(frame, time, GlobalWatermarkLayers(), DefaultEffectContext(),
-                     FramePassPath::Player);
+    // The player shows every picture with the watermark and the effects;
+    // its effect context marks itself busy while the effect window's filter
+    // runs, and the player's pass skips the effects meanwhile.
+    playerEffects_.settings = &document_.Effects();
+    playerEffects_.marksBusy = true;
+    InstallOldFilmHook(playerEffects_, oldFilm_);
+    player_.SetVideoHook([this](QImage& frame, int64_t time) {
+        RunFramePass(frame, time, document_.Layers(), playerEffects_, FramePassPath::Player);
     });
     snapshots_.SetMessage(
         [this](const QString& text, const QString& caption) { message_(this, text, caption); });
@@ -213,15 +217,15 @@ MainWindow::MainWindow(Settings settings, QWidget* parent)
     // watermark editors, then the output window; the Options window loads
     // its settings here, before the menu reads the after-done choice. The
     // splash is made by main(), the update window by the check.
-    textEditor_ = new TextEditor(editorSession_, GlobalWatermarkLayers(), decoder_, settings_, this);
+    textEditor_ = new TextEditor(editorSession_, document_, decoder_, settings_, this);
     textEditor_->SetHistory(&history_);
     textEditor_->message = [this](QWidget* parent, const QString& text, const QString& caption) {
         message_(parent, text, caption);
     };
-    history_.Reset(GlobalWatermarkLayers());
-    output_ = new OutputWindow(encoder_, *afterDone_, settings_, this);
+    history_.Reset(document_.Layers());
+    output_ = new OutputWindow(encoder_, *afterDone_, document_, oldFilm_, settings_, this);
     info_ = new VideoInfoWindow(this);
-    effect_ = new EffectWindow(decoder_, this);
+    effect_ = new EffectWindow(decoder_, document_, playerEffects_, oldFilm_, this);
     effect_->SetMessage([this](QWidget* parent, const QString& text, const QString& caption) {
         message_(parent, text, caption);
     });
@@ -563,11 +567,11 @@ void MainWindow::ShowEffects() {
 
 void MainWindow::StartWatermarking() {
     if (jobs_.IsEmpty() || output_->isVisible()) return;
-    if (GlobalWatermarkLayers().IsEmpty() && GlobalEffectSettings() == EffectSettings{} &&
+    if (document_.IsBlank() &&
         !question_(this, QLatin1String(kNoChangesQuestion), QStringLiteral("Tips")))
         return;
     StopPlayer();
-    GlobalOldFilm().RewindClip();
+    oldFilm_.RewindClip();
     encoder_.SetPriority(static_cast<EncoderPriority>(options_->Priority()));
     std::vector<TList_item> jobs;
     jobs.reserve(static_cast<size_t>(jobs_.Count()));
@@ -618,11 +622,12 @@ void MainWindow::OpenWatermark() {
     if (path.isEmpty()) return;
     QString error;
     std::vector<MissingPicture> missing;
-    if (!LoadWatermarkTemplateInto(path, GlobalWatermarkLayers(), GlobalEffectSettings(), &error,
+    if (!LoadWatermarkTemplateInto(path, document_.Layers(), document_.Effects(), &error,
                                    &missing)) {
         message_(this, error, QStringLiteral("Tips"));
     } else {
-        history_.Reset(GlobalWatermarkLayers());
+        history_.Reset(document_.Layers());
+        document_.NotifyChanged();
         if (!missing.empty()) {
             // The layers keep their grey placeholders and file names, so the
             // pictures can be put back and the template saved as it was.
@@ -642,7 +647,7 @@ void MainWindow::SaveWatermark() {
     if (!path.endsWith(QLatin1String(kTemplateSuffix), Qt::CaseInsensitive))
         path += QLatin1String(kTemplateSuffix);
     QString error;
-    if (!SaveWatermarkTemplate(path, GlobalWatermarkLayers(), GlobalEffectSettings(), &error))
+    if (!SaveWatermarkTemplate(path, document_.Layers(), document_.Effects(), &error))
         message_(this, error, QStringLiteral("Tips"));
 }
 

@@ -14,6 +14,9 @@
 #include "conversion/ui/JobListEnabling.h"
 #include "editors/EditorSession.h"
 #include "editors/WatermarkHistory.h"
+#include "effects/ApplyEffects.h"
+#include "effects/OldFilm.h"
+#include "effects/WatermarkDocument.h"
 #include "media/Decoder.h"
 #include "media/Encoder.h"
 #include "media/Player.h"
@@ -81,6 +84,12 @@ class MainWindow : public QMainWindow {
     VideoInfoWindow* InfoWindow() const { return info_; }
     EffectWindow* Effects() const { return effect_; }
     TextEditor* TextEditorWindow() const { return textEditor_; }
+    // The watermark being edited, and what its effects draw with on this
+    // thread: the old-film state (shared with the runs) and the player's
+    // and the effect window's effect context.
+    WatermarkDocument& Document() { return document_; }
+    OldFilm& Film() { return oldFilm_; }
+    EffectContext& PlayerEffects() { return playerEffects_; }
     EditorSession& EditorState() { return editorSession_; }
     WatermarkHistory& History() { return history_; }
     AboutWindow* About() const { return about_; }
@@ -143,6 +152,11 @@ class MainWindow : public QMainWindow {
     void OpenEditor(EditorWindow* editor);
 
     Settings settings_;
+    // Declared before the encoder and the player so that they outlive
+    // every run and every shown picture that draws with them.
+    WatermarkDocument document_;
+    OldFilm oldFilm_;
+    EffectContext playerEffects_;
     Encoder encoder_;
     JobList jobs_;
     Player player_;

@@ -11,8 +11,6 @@
 #include "app/startup/SingleInstance.h"
 #include "app/startup/Splash.h"
 #include "app/startup/StartChecks.h"
-#include "effects/ApplyEffects.h"
-#include "effects/OldFilm.h"
 #include "maintenance/UpdateCheck.h"
 #include "media/Encoder.h"
 
@@ -30,12 +28,10 @@ int main(int argc, char* argv[]) {
     if (!instance.Claim()) return 0;
     if (!RunStartChecks(programDir)) return 1;
 
-    // The old-film effect's grain clip stays open for the whole run.
-    InstallOldFilmHook(DefaultEffectContext());
-    GlobalOldFilm().OpenClip(programDir + QStringLiteral("/Data/oldfilm.dat"));
-
     Settings settings = Settings::ForProgram(programDir);
     MainWindow window(Settings::ForProgram(programDir));
+    // The old-film effect's grain clip stays open for the whole run.
+    window.Film().OpenClip(programDir + QStringLiteral("/Data/oldfilm.dat"));
     QObject::connect(&instance, &SingleInstance::raiseRequested, &window,
                      [&window] { RaiseWindow(&window); });
     {

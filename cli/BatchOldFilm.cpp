@@ -4,9 +4,8 @@
 
 #include "effects/OldFilm.h"
 
-void PrepareOldFilm(int strength, int width, const char* command, QTextStream& err) {
+void PrepareOldFilm(OldFilm& film, int strength, int width, const char* command, QTextStream& err) {
     if (strength == 0) return;
-    OldFilm& film = GlobalOldFilm();
     const QString clip =
         QCoreApplication::applicationDirPath() + QStringLiteral("/Data/oldfilm.dat");
     if (!film.ClipOpen() && !film.OpenClip(clip))

@@ -5,7 +5,9 @@
 
 #include <QTextStream>
 
-// With a non-zero strength: opens <program folder>/Data/oldfilm.dat (a
-// warning on `err` when it cannot, and the effect draws without grain) and
-// draws `strength` fresh scratches for frames `width` pixels wide.
-void PrepareOldFilm(int strength, int width, const char* command, QTextStream& err);
+class OldFilm;
+
+// With a non-zero strength: opens <program folder>/Data/oldfilm.dat in
+// `film` (a warning on `err` when it cannot, and the effect draws without
+// grain) and draws `strength` fresh scratches for frames `width` pixels wide.
+void PrepareOldFilm(OldFilm& film, int strength, int width, const char* command, QTextStream& err);

@@ -21,6 +21,8 @@
 #include "conversion/Probe.h"
 #include "conversion/RunProgress.h"
 #include "conversion/WatermarkPass.h"
+#include "effects/OldFilm.h"
+#include "effects/WatermarkDocument.h"
 #include "media/Decoder.h"
 
 namespace {
@@ -115,17 +117,20 @@ int RunConvertCommand(const QStringList& args, QTextStream& out, QTextStream& er
         return kBadUsage;
     }
 
-    WatermarkLayers layers;
-    EffectSettings effects;
+    // This command's own watermark document, from the template (empty
+    // without one), and the old-film state its effects draw from.
+    WatermarkDocument document;
+    OldFilm film;
     if (!options->watermark.isEmpty()) {
         std::optional<LoadedTemplate> loaded = LoadBatchTemplate(options->watermark, &error);
         if (!loaded) {
             err << error << '\n';
             return 2;
         }
-        layers = std::move(loaded->layers);
-        effects = loaded->effects;
+        document.Layers() = std::move(loaded->layers);
+        document.Effects() = loaded->effects;
     }
+    const EffectSettings& effects = document.Effects();
     if (options->choices.toFolder && !QFileInfo(options->choices.folder).isDir()) {
         err << "Can not find the output folder, please reselect an output folder.\n"
             << "(" << options->choices.folder << ")\n";
@@ -166,7 +171,7 @@ int RunConvertCommand(const QStringList& args, QTextStream& out, QTextStream& er
     for (const ProbeResult& probe : probes) {
         if (!probe.job) continue;
         // Scratches are drawn for one frame width; the first file's is used.
-        PrepareOldFilm(effects.OldFilm, std::max(probe.job->Width, 2), "convert", err);
+        PrepareOldFilm(film, effects.OldFilm, std::max(probe.job->Width, 2), "convert", err);
         break;
     }
 
@@ -217,7 +222,7 @@ int RunConvertCommand(const QStringList& args, QTextStream& out, QTextStream& er
         slot.encoder = std::make_unique<Encoder>();
         slot.encoder->SetPriority(options->priority);
         // Each slot draws on a copy of its own: layers keep caches.
-        slot.hook = MakeWatermarkPass(layers, effects);
+        slot.hook = MakeWatermarkPass(document.Layers(), effects, film);
         Slot* s = &slot;
         QObject::connect(s->encoder.get(), &Encoder::progress, &loop,
                          [&, s](int, qint64 position, qint64 duration) {

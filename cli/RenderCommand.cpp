@@ -240,10 +240,11 @@ int RunRenderCommand(const QStringList& args, QTextStream& out, QTextStream& err
         return 1;
     }
 
+    OldFilm film;
     EffectContext effects;
     effects.settings = &watermark->effects;
-    InstallOldFilmHook(effects);
-    PrepareOldFilm(watermark->effects.OldFilm, frame->picture.width(), "render", err);
+    InstallOldFilmHook(effects, film);
+    PrepareOldFilm(film, watermark->effects.OldFilm, frame->picture.width(), "render", err);
     RunFramePass(frame->picture, frame->time, watermark->layers, effects, FramePassPath::Encoder);
 
     if (!SaveFrame(frame->picture, request->output, *request->format, &error)) {

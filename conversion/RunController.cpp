@@ -6,6 +6,7 @@
 #include "conversion/RunProgress.h"
 #include "conversion/WatermarkPass.h"
 #include "effects/OldFilm.h"
+#include "effects/WatermarkDocument.h"
 #include "layers/Geometry.h"
 
 namespace {
@@ -20,8 +21,9 @@ constexpr char kTips[] = "Tips";
 
 }  // namespace
 
-RunController::RunController(Encoder& encoder, AfterDoneActions& afterDone, QObject* parent)
-    : QObject(parent), encoder_(encoder), afterDone_(afterDone) {
+RunController::RunController(Encoder& encoder, AfterDoneActions& afterDone,
+                             const WatermarkDocument& document, OldFilm& film, QObject* parent)
+    : QObject(parent), encoder_(encoder), afterDone_(afterDone), document_(document), film_(film) {
     clock_.setInterval(kClockMs);
     connect(&clock_, &QTimer::timeout, this, &RunController::Tick);
     endTimer_.setSingleShot(true);
@@ -63,6 +65,10 @@ void RunController::Prepare(int jobCount) {
     SetState(RunState::Ready);
 }
 
+bool RunController::Start(const RunInputs& inputs) {
+    return Start(inputs, document_.Layers(), document_.Effects());
+}
+
 bool RunController::Start(const RunInputs& inputs, const WatermarkLayers& layers,
                           const EffectSettings& effects) {
     if (state_ == RunState::Closed) Prepare(static_cast<int>(inputs.jobs.size()));
@@ -76,8 +82,8 @@ bool RunController::Start(const RunInputs& inputs, const WatermarkLayers& layers
 
     // The run draws on its own copy of the watermark, taken now, while the
     // live one stays with the editors; every task shares it.
-    const WatermarkHook hook = MakeWatermarkPass(layers, effects);
-    GlobalOldFilm().RewindClip();
+    const WatermarkHook hook = MakeWatermarkPass(layers, effects, film_);
+    film_.RewindClip();
 
     SetFilePercent(0);
     report_.Begin(inputs.jobs);

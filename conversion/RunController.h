@@ -22,6 +22,9 @@
 #include "layers/WatermarkLayers.h"
 #include "media/Encoder.h"
 
+class OldFilm;
+class WatermarkDocument;
+
 // The Options window's choices a run reads.
 struct RunOptions {
     int afterDone = static_cast<int>(AfterDoneChoice::OpenDestination);  // "After Done:" index
@@ -52,9 +55,11 @@ inline constexpr const char* kProgramTitle = "Tessaly";
 class RunController : public QObject {
     Q_OBJECT
   public:
-    // Receives the encoder's events from now on. Neither the encoder nor
-    // the actions are owned; both must outlive the controller.
-    RunController(Encoder& encoder, AfterDoneActions& afterDone, QObject* parent = nullptr);
+    // Receives the encoder's events from now on. Nothing is owned: the
+    // encoder, the actions, the document a run copies its watermark from and
+    // the old-film state its effects draw from must outlive the controller.
+    RunController(Encoder& encoder, AfterDoneActions& afterDone, const WatermarkDocument& document,
+                  OldFilm& film, QObject* parent = nullptr);
     // Stops a run still going on.
     ~RunController() override;
 
@@ -64,12 +69,14 @@ class RunController : public QObject {
 
     // The Start button while no task runs. Checks the destination folder,
     // creates one task per job (a job whose task cannot be created is
-    // reported and skipped), takes the run's private copy of `layers` and
-    // `effects`, and starts the encoder. False when nothing was started:
-    // the folder is missing, or no task could be created (the run then
-    // returns to Ready, nothing else happens).
-    bool Start(const RunInputs& inputs, const WatermarkLayers& layers = GlobalWatermarkLayers(),
-               const EffectSettings& effects = GlobalEffectSettings());
+    // reported and skipped), takes the run's private copy of the document's
+    // layers and effects, and starts the encoder. False when nothing was
+    // started: the folder is missing, or no task could be created (the run
+    // then returns to Ready, nothing else happens).
+    bool Start(const RunInputs& inputs);
+    // The same with a watermark of the caller's instead of the document's.
+    bool Start(const RunInputs& inputs, const WatermarkLayers& layers,
+               const EffectSettings& effects);
     // Pause holds the running task and the clock; Resume goes on.
     void Pause();
     void Resume();
@@ -143,6 +150,8 @@ class RunController : public QObject {
 
     Encoder& encoder_;
     AfterDoneActions& afterDone_;
+    const WatermarkDocument& document_;
+    OldFilm& film_;
     RunOptions options_;
     std::vector<Task> tasks_;
 

@@ -68,19 +68,21 @@ std::optional<QRect> LayerArea(const TLayer& layer) {
     return std::nullopt;
 }
 
-std::shared_ptr<WatermarkCopy> CopyOf(const WatermarkLayers& layers, const EffectSettings& effects) {
+std::shared_ptr<WatermarkCopy> CopyOf(const WatermarkLayers& layers, const EffectSettings& effects,
+                                      OldFilm& film) {
     auto copy = std::make_shared<WatermarkCopy>();
     copy->layers = layers.Clone();
     copy->effects = effects;
     copy->context.settings = &copy->effects;
-    InstallOldFilmHook(copy->context);
+    InstallOldFilmHook(copy->context, film);
     return copy;
 }
 
 }  // namespace
 
-WatermarkHook MakeWatermarkPass(const WatermarkLayers& layers, const EffectSettings& effects) {
-    auto copy = CopyOf(layers, effects);
+WatermarkHook MakeWatermarkPass(const WatermarkLayers& layers, const EffectSettings& effects,
+                                OldFilm& film) {
+    auto copy = CopyOf(layers, effects, film);
     WatermarkHook hook;
     hook.draw = [copy](QImage& frame, int64_t time) {
         copy->frameSize = frame.size();
@@ -103,6 +105,7 @@ WatermarkHook MakeWatermarkPass(const WatermarkLayers& layers, const EffectSetti
     return hook;
 }
 
-VideoInputHook MakeWatermarkHook(const WatermarkLayers& layers, const EffectSettings& effects) {
-    return MakeWatermarkPass(layers, effects).draw;
+VideoInputHook MakeWatermarkHook(const WatermarkLayers& layers, const EffectSettings& effects,
+                                 OldFilm& film) {
+    return MakeWatermarkPass(layers, effects, film).draw;
 }

@@ -18,9 +18,14 @@ struct WatermarkHook {
     HookChangedAreas changedAreas;
 };
 
+class OldFilm;
+
 // A hook over copies of `layers` and `effects`; later changes to either do
-// not reach it. The copies live as long as the hook (and its copies).
-WatermarkHook MakeWatermarkPass(const WatermarkLayers& layers, const EffectSettings& effects);
+// not reach it. The copies live as long as the hook (and its copies); the
+// old-film effect draws from `film`, which must outlive the hook.
+WatermarkHook MakeWatermarkPass(const WatermarkLayers& layers, const EffectSettings& effects,
+                                OldFilm& film);
 
 // The drawing part alone.
-VideoInputHook MakeWatermarkHook(const WatermarkLayers& layers, const EffectSettings& effects);
+VideoInputHook MakeWatermarkHook(const WatermarkLayers& layers, const EffectSettings& effects,
+                                 OldFilm& film);

@@ -46,9 +46,14 @@ int EditorWindow::TickForSpeedItem(int item) {
     return kSpeedTicks[item];
 }
 
-EditorWindow::EditorWindow(EditorSession& session, WatermarkLayers& layers, Decoder& decoder,
+EditorWindow::EditorWindow(EditorSession& session, WatermarkDocument& document, Decoder& decoder,
                            LayerKind kind, QWidget* parent)
-    : QDialog(parent), session_(session), layers_(layers), decoder_(decoder), kind_(kind) {
+    : QDialog(parent),
+      session_(session),
+      document_(document),
+      layers_(document.Layers()),
+      decoder_(decoder),
+      kind_(kind) {
     message = [](QWidget* parent, const QString& text, const QString& caption) {
         QMessageBox::information(parent, caption, text);
     };
@@ -67,6 +72,7 @@ EditorWindow::EditorWindow(EditorSession& session, WatermarkLayers& layers, Deco
     connect(&openErrorTimer_, &QTimer::timeout, this, &EditorWindow::ShowOpenError);
     connect(this, &EditorWindow::changeFinished, this, [this] {
         if (history_) history_->Record(layers_);
+        document_.NotifyChanged();
     });
     BuildWindow();
 }
@@ -398,6 +404,7 @@ void EditorWindow::ShowRestoredLayers() {
         timeline_->Refresh();
     }
     RenderPreview();
+    document_.NotifyChanged();
 }
 
 void EditorWindow::OnSliderPressed(int screenX) {

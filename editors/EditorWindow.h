@@ -16,6 +16,7 @@
 #include <functional>
 
 #include "editors/EditorSession.h"
+#include "effects/WatermarkDocument.h"
 #include "layers/WatermarkLayers.h"
 
 class Decoder;
@@ -37,8 +38,10 @@ class EditorWindow : public QDialog {
     static constexpr int kFirstTickMs = 30;
     static int TickForSpeedItem(int item);  // 33, 40, 42, 66, 125, 250 ms
 
-    EditorWindow(EditorSession& session, WatermarkLayers& layers, Decoder& decoder, LayerKind kind,
-                 QWidget* parent = nullptr);
+    // Edits the layers of `document`, which says `changed` after every
+    // finished change; the session, document and decoder must outlive it.
+    EditorWindow(EditorSession& session, WatermarkDocument& document, Decoder& decoder,
+                 LayerKind kind, QWidget* parent = nullptr);
     ~EditorWindow() override;
 
     // Shown for a job: opens its video in the decoder and resets the editor.
@@ -134,6 +137,7 @@ class EditorWindow : public QDialog {
     void ShowOpenError();
 
     EditorSession& session_;
+    WatermarkDocument& document_;
     WatermarkLayers& layers_;
     Decoder& decoder_;
     LayerKind kind_;

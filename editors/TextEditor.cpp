@@ -39,9 +39,9 @@ QLabel* ValueLabel(const char* name, QWidget* parent) {
 
 }  // namespace
 
-TextEditor::TextEditor(EditorSession& session, WatermarkLayers& layers, Decoder& decoder,
+TextEditor::TextEditor(EditorSession& session, WatermarkDocument& document, Decoder& decoder,
                        Settings& settings, QWidget* parent)
-    : EditorWindow(session, layers, decoder, LayerKind::Text, parent),
+    : EditorWindow(session, document, decoder, LayerKind::Text, parent),
       settings_(settings),
       random_(static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count())) {
     setObjectName("TADD_TEXT_Form");

@@ -23,7 +23,7 @@ class TrackSlider;
 class TextEditor : public EditorWindow {
     Q_OBJECT
   public:
-    TextEditor(EditorSession& session, WatermarkLayers& layers, Decoder& decoder,
+    TextEditor(EditorSession& session, WatermarkDocument& document, Decoder& decoder,
                Settings& settings, QWidget* parent = nullptr);
     ~TextEditor() override;
 

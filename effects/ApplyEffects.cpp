@@ -1,49 +1,28 @@
 #include "effects/ApplyEffects.h"
 
-#include <utility>
-
 namespace {
 
-EffectPreviewSink& PreviewSink() {
-    static EffectPreviewSink sink;
-    return sink;
-}
-
-// Holds EffectFilterBusy for the length of one filter run, also when an
+// Marks the context busy for the length of one filter run, also when an
 // effect or the old-film picture throws.
 class BusyMark {
   public:
-    explicit BusyMark(bool marks) : marks_(marks) {
-        if (marks_) EffectFilterBusy = true;
+    explicit BusyMark(EffectContext& context) : context_(context) {
+        if (context_.marksBusy) context_.busy = true;
     }
     ~BusyMark() {
-        if (marks_) EffectFilterBusy = false;
+        if (context_.marksBusy) context_.busy = false;
     }
     BusyMark(const BusyMark&) = delete;
     BusyMark& operator=(const BusyMark&) = delete;
 
   private:
-    bool marks_;
+    EffectContext& context_;
 };
 
 }  // namespace
 
-EffectContext& DefaultEffectContext() {
-    static EffectContext context = [] {
-        EffectContext c;
-        c.settings = &GlobalEffectSettings();
-        c.marksBusy = true;
-        return c;
-    }();
-    return context;
-}
-
-void SetEffectPreviewSink(EffectPreviewSink sink) {
-    PreviewSink() = std::move(sink);
-}
-
 void ApplyEffects(QImage& frame, bool toFrame, EffectContext& context) {
-    BusyMark busy(context.marksBusy);
+    BusyMark busy(context);
     // A snapshot: the whole frame is filtered with one set of values.
     const EffectSettings settings = context.settings ? *context.settings : EffectSettings{};
 
@@ -62,7 +41,7 @@ void ApplyEffects(QImage& frame, bool toFrame, EffectContext& context) {
 
     if (toFrame) {
         e.CopyTo(frame);
-    } else if (const EffectPreviewSink& sink = PreviewSink()) {
-        sink(e);
+    } else if (context.previewSink) {
+        context.previewSink(e);
     }
 }

@@ -3,6 +3,7 @@
 // working copy of the frame in a fixed order.
 
 #include <QImage>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 
@@ -23,27 +24,35 @@ private:
     uint32_t s_[4];
 };
 
-// Makes the old-film picture of a frame (scratches, specks, film grain).
-// Installed by the old-film code; when none is installed the chain starts
-// from the frame itself and only the final desaturation of the old-film
-// strength runs.
+// Makes the old-film picture of a frame (scratches, specks, film grain);
+// InstallOldFilmHook (effects/OldFilm.h) connects a context to an old-film
+// state. With none the chain starts from the frame itself and only the
+// final desaturation of the old-film strength runs.
 using OldFilmHook = std::function<WorkBitmap(const QImage& frame)>;
 
-// Where an effect run gets what it needs besides the frame. The frame pass
-// of the user-interface thread uses DefaultEffectContext(); a conversion
-// owns a context of its own on its worker thread, over its private copy of
-// the settings.
+// Receiver of results computed with toFrame == false (the effect window's
+// right-hand picture).
+using EffectPreviewSink = std::function<void(const WorkBitmap& result)>;
+
+// Everything an effect run needs besides the frame. The main window owns
+// the context of the user-interface thread (over its document's settings,
+// marking `busy` while its filter runs); a conversion and the batch command
+// own contexts of their own over their private copies of the settings.
 struct EffectContext {
+    EffectContext() = default;
+    EffectContext(const EffectContext&) = delete;
+    EffectContext& operator=(const EffectContext&) = delete;
+
     const EffectSettings* settings = nullptr;
     NoiseSource noise;
     OldFilmHook oldFilm;
-    // Only the user-interface thread's filter sets EffectFilterBusy.
+    EffectPreviewSink previewSink;
+    // Whether the filter marks `busy` while it runs: only the context of
+    // the user-interface thread does, and its player frame pass skips the
+    // effects while it is set.
     bool marksBusy = false;
+    std::atomic<bool> busy{false};
 };
-
-// The context of the user-interface thread: the live GlobalEffectSettings(),
-// marking EffectFilterBusy while it runs.
-EffectContext& DefaultEffectContext();
 
 // Runs the effect chain on E in place, in the fixed order: mirror, flip,
 // brightness, contrast, saturation, mosaic, blur, sharpen, emboss, noise,
@@ -52,10 +61,6 @@ void RunEffectChain(WorkBitmap& e, const EffectSettings& settings, NoiseSource& 
 
 // The effect filter of the frame pass. With toFrame the result replaces the
 // frame's pixels; otherwise the frame is left alone and the result goes to
-// the preview sink (the effect window's right-hand picture). Sets
-// EffectFilterBusy while it runs.
+// the context's preview sink. Marks the context busy while it runs when it
+// is asked to.
 void ApplyEffects(QImage& frame, bool toFrame, EffectContext& context);
-
-// Receiver of results computed with toFrame == false.
-using EffectPreviewSink = std::function<void(const WorkBitmap& result)>;
-void SetEffectPreviewSink(EffectPreviewSink sink);

@@ -1,9 +1,9 @@
 #pragma once
 // The whole-frame effect settings: eleven integers, all 0 (off) at start-up.
-// They live in memory only. The effect window edits the live set; a
-// conversion works on its own copy taken when the run starts.
+// They live in memory only, in the watermark document (WatermarkDocument);
+// the effect window edits that set, and a conversion works on its own copy
+// taken when the run starts.
 
-#include <atomic>
 #include <cstdint>
 
 struct EffectSettings {
@@ -21,11 +21,3 @@ struct EffectSettings {
 
     bool operator==(const EffectSettings&) const = default;
 };
-
-// The live settings shared by the preview player, the effect window and the
-// start of every conversion (user-interface thread only).
-EffectSettings& GlobalEffectSettings();
-
-// Set while the effect filter runs on the user-interface thread; the
-// player's frame pass skips the effects while it is set.
-extern std::atomic<bool> EffectFilterBusy;

@@ -6,6 +6,6 @@ void RunFramePass(QImage& frame, int64_t time, WatermarkLayers& layers, EffectCo
         TLayer& layer = layers.At(n);
         if (layer.Enabled) layer.Render(frame, 1, time);
     }
-    if (path == FramePassPath::Player && EffectFilterBusy.load()) return;
+    if (path == FramePassPath::Player && effects.busy.load()) return;
     ApplyEffects(frame, true, effects);
 }

@@ -133,11 +133,6 @@ WorkBitmap OldFilm::MakeOldFilmPicture(const QImage& frame) {
     return a;
 }
 
-OldFilm& GlobalOldFilm() {
-    static OldFilm film;
-    return film;
-}
-
-void InstallOldFilmHook(EffectContext& context) {
-    context.oldFilm = [](const QImage& frame) { return GlobalOldFilm().MakeOldFilmPicture(frame); };
+void InstallOldFilmHook(EffectContext& context, OldFilm& film) {
+    context.oldFilm = [&film](const QImage& frame) { return film.MakeOldFilmPicture(frame); };
 }

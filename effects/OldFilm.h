@@ -28,6 +28,7 @@ struct TOLDLine {
 
 // The scratches and the film clip persist from frame to frame and are
 // shared by the preview and conversions; one lock keeps them consistent.
+// The main window owns the program's one; the batch command its own.
 class OldFilm {
 public:
     OldFilm();
@@ -65,11 +66,9 @@ private:
     NoiseSource random_;
 };
 
-// The program's old-film state.
-OldFilm& GlobalOldFilm();
-
-// Makes the effect context start its chain from the global old-film picture.
-void InstallOldFilmHook(EffectContext& context);
+// Makes the effect context start its chain from `film`'s old-film picture;
+// the film must outlive the context.
+void InstallOldFilmHook(EffectContext& context, OldFilm& film);
 
 // The multiply of the picture s with the grain t, per channel:
 // t + ((255 ((s t) div 255 - t)) >> 8), the shift flooring.

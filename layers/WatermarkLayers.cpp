@@ -32,8 +32,3 @@ WatermarkLayers WatermarkLayers::Clone() const {
     for (const auto& layer : layers_) copy.layers_.push_back(layer->Clone());
     return copy;
 }
-
-WatermarkLayers& GlobalWatermarkLayers() {
-    static WatermarkLayers layers;
-    return layers;
-}

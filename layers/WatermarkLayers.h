@@ -35,6 +35,3 @@ public:
 private:
     std::vector<std::unique_ptr<TLayer>> layers_;
 };
-
-// The live watermark of the program, edited on the user-interface thread.
-WatermarkLayers& GlobalWatermarkLayers();

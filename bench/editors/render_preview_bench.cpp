@@ -60,8 +60,10 @@ int main(int argc, char* argv[]) {
     }
 
     EditorSession session;
+    WatermarkDocument document;
+    document.Layers() = std::move(watermark->layers);
     Decoder decoder;
-    EditorWindow editor(session, watermark->layers, decoder, LayerKind::Text);
+    EditorWindow editor(session, document, decoder, LayerKind::Text);
     editor.show();
     const QString clip = work.filePath("clip-1080p30.mp4");
     Decoder probe;

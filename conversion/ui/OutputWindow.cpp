@@ -106,12 +106,13 @@ QPushButton* Button(const char* name, const QString& text, QStyle::StandardPixma
 
 }  // namespace
 
-OutputWindow::OutputWindow(Encoder& encoder, AfterDoneActions& afterDone, Settings settings,
+OutputWindow::OutputWindow(Encoder& encoder, AfterDoneActions& afterDone,
+                           const WatermarkDocument& document, OldFilm& film, Settings settings,
                            QWidget* parent)
     : QDialog(parent),
       settings_(std::move(settings)),
       dialogs_(DefaultOutputDialogs()),
-      run_(std::make_unique<RunController>(encoder, afterDone)),
+      run_(std::make_unique<RunController>(encoder, afterDone, document, film)),
       tray_(new TrayIcon(this)) {
     setObjectName(QStringLiteral("OutputWindow"));
     setWindowTitle(QStringLiteral("Output Process"));

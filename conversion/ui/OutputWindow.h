@@ -31,10 +31,11 @@ class TrayIcon;
 class OutputWindow : public QDialog {
     Q_OBJECT
   public:
-    // `encoder` and `afterDone` must outlive the window. The destination
+    // `encoder`, `afterDone`, the document a run copies its watermark from
+    // and the old-film state must outlive the window. The destination
     // folder field is filled from the settings' `OutputDIR`.
-    OutputWindow(Encoder& encoder, AfterDoneActions& afterDone, Settings settings,
-                 QWidget* parent = nullptr);
+    OutputWindow(Encoder& encoder, AfterDoneActions& afterDone, const WatermarkDocument& document,
+                 OldFilm& film, Settings settings, QWidget* parent = nullptr);
     ~OutputWindow() override;
 
     // Test hooks for the message boxes, questions and folder picker.

@@ -12,6 +12,7 @@
 
 #include "effects/ApplyEffects.h"
 #include "effects/OldFilm.h"
+#include "effects/WatermarkDocument.h"
 #include "effects/ui/EffectControls.h"
 #include "effects/ui/EffectLook.h"
 #include "media/Decoder.h"
@@ -96,18 +97,26 @@ QToolButton* MakePlaybackButton(const char* name, effect_look::PlaybackGlyph gly
     return button;
 }
 
-// The preview sink points at one window only while its filter call runs.
+// The context's preview sink points at one window only while its filter
+// call runs.
 class PreviewSinkScope {
   public:
-    explicit PreviewSinkScope(EffectPreviewSink sink) { SetEffectPreviewSink(std::move(sink)); }
-    ~PreviewSinkScope() { SetEffectPreviewSink(nullptr); }
+    PreviewSinkScope(EffectContext& context, EffectPreviewSink sink) : context_(context) {
+        context_.previewSink = std::move(sink);
+    }
+    ~PreviewSinkScope() { context_.previewSink = nullptr; }
     PreviewSinkScope(const PreviewSinkScope&) = delete;
     PreviewSinkScope& operator=(const PreviewSinkScope&) = delete;
+
+  private:
+    EffectContext& context_;
 };
 
 }  // namespace
 
-EffectWindow::EffectWindow(Decoder& decoder, QWidget* parent) : QDialog(parent), decoder_(decoder) {
+EffectWindow::EffectWindow(Decoder& decoder, WatermarkDocument& document, EffectContext& effects,
+                           OldFilm& film, QWidget* parent)
+    : QDialog(parent), decoder_(decoder), document_(document), effects_(effects), film_(film) {
     setObjectName(QStringLiteral("Teffect_form"));
     setWindowTitle(QStringLiteral("Effect"));
     setModal(true);
@@ -262,11 +271,11 @@ void EffectWindow::OpenFor(const QString& sourcePath, int64_t durationMicrosecon
 bool EffectWindow::Activate(const QString& sourcePath, int64_t durationMicroseconds) {
     playTimer_.stop();
     openErrorTimer_.stop();
-    GlobalOldFilm().RewindClip();
+    film_.RewindClip();
 
     MovePositionKnob(kPositionStart);
     SelectEffect(0);
-    saved_ = GlobalEffectSettings();
+    saved_ = document_.Effects();
     // The settings may have changed since the last showing (a loaded
     // watermark template carries them).
     ShowSwitches();
@@ -290,7 +299,7 @@ bool EffectWindow::Activate(const QString& sourcePath, int64_t durationMicroseco
 void EffectWindow::SelectEffect(int index) {
     index = std::clamp(index, 0, kEffectCount - 1);
     selected_ = static_cast<AdjustableEffect>(index);
-    MoveValueKnob(KnobFromValue(selected_, EffectValue(GlobalEffectSettings(), selected_)));
+    MoveValueKnob(KnobFromValue(selected_, EffectValue(document_.Effects(), selected_)));
     ShowValue();
     effectName_->setText(QString::fromLatin1(kEffectLabels[index]));
     for (int i = 0; i < kEffectCount; ++i)
@@ -336,8 +345,8 @@ void EffectWindow::ShowEffectResult() {
     QImage frame = previewFrame_;
     {
         PreviewSinkScope scope(
-            [this](const WorkBitmap& result) { effectPreview_ = result.ToImage(); });
-        ApplyEffects(frame, false, DefaultEffectContext());
+            effects_, [this](const WorkBitmap& result) { effectPreview_ = result.ToImage(); });
+        ApplyEffects(frame, false, effects_);
     }
     after_->SetPicture(effectPreview_);
 }
@@ -369,11 +378,11 @@ void EffectWindow::MoveValueKnob(int knob) {
 }
 
 void EffectWindow::ShowValue() {
-    valueLabel_->setText(QString::number(EffectValue(GlobalEffectSettings(), selected_)));
+    valueLabel_->setText(QString::number(EffectValue(document_.Effects(), selected_)));
 }
 
 void EffectWindow::ShowSwitches() {
-    const EffectSettings& settings = GlobalEffectSettings();
+    const EffectSettings& settings = document_.Effects();
     mirrorOff_->setVisible(settings.MirrorOn == 0);
     mirrorOn_->setVisible(settings.MirrorOn != 0);
     flipOff_->setVisible(settings.FlipOn == 0);
@@ -404,7 +413,7 @@ void EffectWindow::Stop() {
 
 void EffectWindow::PlayTick() {
     // The player's frame pass may be inside the filter; try on the next tick.
-    if (EffectFilterBusy) return;
+    if (effects_.busy) return;
     if (!DecodeNextPicture()) return;
     if (!positionKnob_->IsDragging() && !valueKnob_->IsDragging())
         MovePositionKnob(PositionKnobForTime(decoder_.FrameTime(), duration_));
@@ -433,45 +442,51 @@ void EffectWindow::PositionKnobDragged(int left) {
 void EffectWindow::ValueKnobDragged(int left) {
     const int knob = ClampValueKnob(left);
     MoveValueKnob(knob);
-    int32_t& value = EffectValue(GlobalEffectSettings(), selected_);
+    int32_t& value = EffectValue(document_.Effects(), selected_);
     const int32_t newValue = ValueFromKnob(selected_, knob);
     const bool changed = newValue != value;
     value = newValue;
     ShowValue();
     if (selected_ == AdjustableEffect::OldFilm && changed)
-        GlobalOldFilm().RebuildScratches(value, previewFrame_.width());
+        film_.RebuildScratches(value, previewFrame_.width());
     Refresh();
+    if (changed) document_.NotifyChanged();
 }
 
 void EffectWindow::SetMirror(bool on) {
-    GlobalEffectSettings().MirrorOn = on ? 1 : 0;
+    document_.Effects().MirrorOn = on ? 1 : 0;
     ShowSwitches();
     Refresh();
+    document_.NotifyChanged();
 }
 
 void EffectWindow::SetFlip(bool on) {
-    GlobalEffectSettings().FlipOn = on ? 1 : 0;
+    document_.Effects().FlipOn = on ? 1 : 0;
     ShowSwitches();
     Refresh();
+    document_.NotifyChanged();
 }
 
 void EffectWindow::ResetSelected() {
-    EffectValue(GlobalEffectSettings(), selected_) = 0;
+    EffectValue(document_.Effects(), selected_) = 0;
     MoveValueKnob(ZeroKnob(selected_));
     ShowValue();
     Refresh();
+    document_.NotifyChanged();
 }
 
 void EffectWindow::ResetAll() {
-    GlobalEffectSettings() = EffectSettings{};
+    document_.Effects() = EffectSettings{};
     MoveValueKnob(ZeroKnob(selected_));
     ShowValue();
     ShowSwitches();
     Refresh();
+    document_.NotifyChanged();
 }
 
 void EffectWindow::Cancel() {
-    GlobalEffectSettings() = saved_;
+    document_.Effects() = saved_;
+    document_.NotifyChanged();
     reject();
 }
 

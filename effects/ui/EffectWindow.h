@@ -1,8 +1,8 @@
 #pragma once
 // "Effect": the modal window in which the user sets the effect settings
 // while the selected video plays before (left) and after (right) the
-// effects. It edits the live GlobalEffectSettings(), so a change shows
-// everywhere at once; Cancel puts back what it found when it opened.
+// effects. It edits the settings of the watermark document, so a change
+// shows everywhere at once; Cancel puts back what it found when it opened.
 
 #include <QDialog>
 #include <QImage>
@@ -18,6 +18,9 @@
 
 class Decoder;
 class EffectChip;
+class OldFilm;
+class WatermarkDocument;
+struct EffectContext;
 class FillBar;
 class PreviewBox;
 class QLabel;
@@ -41,8 +44,12 @@ class EffectWindow : public QDialog {
         std::function<void(QWidget* parent, const QString& text, const QString& caption)>;
 
     // Previews come from `decoder` (the main window's); the selected video
-    // stays open in it after the window closes.
-    explicit EffectWindow(Decoder& decoder, QWidget* parent = nullptr);
+    // stays open in it after the window closes. The window edits
+    // `document`'s effect settings and filters its preview in `effects`
+    // (the user-interface thread's context, over those settings), whose
+    // old-film picture comes from `film`. All must outlive the window.
+    EffectWindow(Decoder& decoder, WatermarkDocument& document, EffectContext& effects,
+                 OldFilm& film, QWidget* parent = nullptr);
     ~EffectWindow() override;
 
     void SetMessage(Message message) { message_ = std::move(message); }
@@ -114,6 +121,9 @@ class EffectWindow : public QDialog {
     void ShowOpenError();
 
     Decoder& decoder_;
+    WatermarkDocument& document_;
+    EffectContext& effects_;
+    OldFilm& film_;
     Message message_;
     QTimer playTimer_;
     QTimer openErrorTimer_;

@@ -112,14 +112,10 @@ void MainWindowTest::init() {
     window_->SetMessage([this](QWidget*, const QString& text, const QString&) { reports_ << text; });
     window_->Adder().SetReporter([this](const QString& text) { reports_ << text; });
     reports_.clear();
-    GlobalWatermarkLayers().Clear();
-    GlobalEffectSettings() = EffectSettings{};
 }
 
 void MainWindowTest::cleanup() {
     window_.reset();
-    GlobalWatermarkLayers().Clear();
-    GlobalEffectSettings() = EffectSettings{};
 }
 
 void MainWindowTest::AddVideos(const QStringList& paths) {
@@ -227,9 +223,9 @@ void MainWindowTest::enablingFollowsAddAndClear() {
 
 void MainWindowTest::watermarkTemplateRoundTripsThroughTheMenu() {
     auto text = std::make_unique<TTextLayer>(QStringList{"© Tessaly"});
-    GlobalWatermarkLayers().InsertTop(std::move(text));
-    GlobalWatermarkLayers().InsertTop(std::make_unique<TSignLayer>(TShapeKind::Ellipse));
-    GlobalEffectSettings().Brightness = 40;
+    window_->Document().Layers().InsertTop(std::move(text));
+    window_->Document().Layers().InsertTop(std::make_unique<TSignLayer>(TShapeKind::Ellipse));
+    window_->Document().Effects().Brightness = 40;
 
     // The suffix is added to a name chosen without it.
     const QString chosen = dir_->filePath(QStringLiteral("logo"));
@@ -238,15 +234,15 @@ void MainWindowTest::watermarkTemplateRoundTripsThroughTheMenu() {
     QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join('\n')));
     const QString saved = chosen + QStringLiteral(".tessaly.json");
     QVERIFY(QFileInfo::exists(saved));
+    window_->Document().Layers().Clear();
+    window_->Document().Effects() = EffectSettings{};
 
-    GlobalWatermarkLayers().Clear();
-    GlobalEffectSettings() = EffectSettings{};
     window_->SetTemplateChooser([&](QWidget*, bool) { return saved; });
     Item(*window_, "File", "Open Watermark...")->trigger();
     QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join('\n')));
-    QCOMPARE(GlobalWatermarkLayers().Count(), 2);
-    QCOMPARE(GlobalEffectSettings().Brightness, 40);
-    QCOMPARE(static_cast<const TTextLayer&>(GlobalWatermarkLayers().At(1)).Lines,
+    QCOMPARE(window_->Document().Layers().Count(), 2);
+    QCOMPARE(window_->Document().Effects().Brightness, 40);
+    QCOMPARE(static_cast<const TTextLayer&>(window_->Document().Layers().At(1)).Lines,
              QStringList{"© Tessaly"});
 
     // A refused file is reported with the loader's message and changes nothing.
@@ -260,7 +256,7 @@ void MainWindowTest::watermarkTemplateRoundTripsThroughTheMenu() {
     QString expected;
     QVERIFY(!LoadWatermarkTemplate(broken.fileName(), &expected));
     QCOMPARE(reports_.first(), expected);
-    QCOMPARE(GlobalWatermarkLayers().Count(), 2);
+    QCOMPARE(window_->Document().Layers().Count(), 2);
 
     // Cancelling the dialog does nothing.
     window_->SetTemplateChooser([](QWidget*, bool) { return QString(); });
@@ -283,11 +279,12 @@ void MainWindowTest::openWatermarkNamesThePicturesThatCannotBeRead() {
     window_->SetTemplateChooser([&](QWidget*, bool) { return file.fileName(); });
     Item(*window_, "File", "Open Watermark...")->trigger();
 
-    QCOMPARE(GlobalWatermarkLayers().Count(), 3);
-    const auto& gone = static_cast<const TImageLayer&>(GlobalWatermarkLayers().At(0));
+    QCOMPARE(window_->Document().Layers().Count(), 3);
+    const auto& gone = static_cast<const TImageLayer&>(window_->Document().Layers().At(0));
     QCOMPARE(gone.FileName, dir_->filePath(QStringLiteral("gone.png")));
     QCOMPARE(gone.Picture.Width(), 32);
-    QCOMPARE(static_cast<const TImageLayer&>(GlobalWatermarkLayers().At(1)).Picture.Width(), 5);
+    QCOMPARE(static_cast<const TImageLayer&>(window_->Document().Layers().At(1)).Picture.Width(),
+             5);
     QCOMPARE(reports_.size(), 1);
     QCOMPARE(reports_.first(),
              QStringLiteral("The watermark is loaded, but these pictures cannot be read; their "
@@ -319,7 +316,7 @@ void MainWindowTest::runAsksWhenThereIsNoWatermark() {
     QVERIFY(window_->isVisible());
 
     // With an effect set there is no question and the output window opens.
-    GlobalEffectSettings().MirrorOn = 1;
+    window_->Document().Effects().MirrorOn = 1;
     Item(*window_, "File", "Start Watermarking")->trigger();
     QCOMPARE(asked.size(), 1);
     QVERIFY(window_->Output()->isVisible());
@@ -351,14 +348,14 @@ void MainWindowTest::effectButtonOpensTheEffectWindowOnTheSelectedJob() {
         EffectWindow* effects = window_->Effects();
         shown = effects->isVisible() && effects->isModal();
         preview = effects->PreviewFrame();
-        GlobalEffectSettings().Brightness = 40;
+        window_->Document().Effects().Brightness = 40;
         effects->findChild<QAbstractButton*>(QStringLiteral("OK_BUTTON"))->click();
     });
     window_->centralWidget()->findChild<QToolButton*>(QStringLiteral("EFFECT_BUTTON"))->click();
     QVERIFY(shown);
     QVERIFY(!preview.isNull());
     QVERIFY(!window_->Effects()->isVisible());
-    QCOMPARE(GlobalEffectSettings().Brightness, 40);
+    QCOMPARE(window_->Document().Effects().Brightness, 40);
     QVERIFY(reports_.isEmpty());
 }
 

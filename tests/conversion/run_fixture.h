@@ -12,6 +12,8 @@
 
 #include "conversion/Probe.h"
 #include "conversion/RunController.h"
+#include "effects/OldFilm.h"
+#include "effects/WatermarkDocument.h"
 #include "media/Encoder.h"
 #include "media_fixtures.h"
 #include "run_test_support.h"
@@ -32,7 +34,7 @@ class RunFixture : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(out.isValid());
-        run = std::make_unique<RunController>(encoder, actions);
+        run = std::make_unique<RunController>(encoder, actions, document, film);
         QObject::connect(run.get(), &RunController::message,
                          [this](const QString& text, const QString& caption, RunMessageKind kind) {
                              messages.push_back({text, caption, kind});
@@ -106,6 +108,8 @@ class RunFixture : public ::testing::Test {
     }
 
     QTemporaryDir out;
+    WatermarkDocument document;  // the watermark a plain Start draws
+    OldFilm film;
     Encoder encoder;
     RecordingAfterDone actions;
     std::unique_ptr<RunController> run;

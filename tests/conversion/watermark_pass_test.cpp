@@ -10,6 +10,7 @@
 
 #include "conversion/WatermarkPass.h"
 #include "conversion/WatermarkTemplate.h"
+#include "effects/OldFilm.h"
 
 namespace {
 
@@ -42,6 +43,7 @@ QImage Pattern() {
 }  // namespace
 
 TEST(WatermarkPass, ReportedPartsHoldEveryDrawnPixel) {
+    OldFilm film;
     const char* cases[] = {
         // Text with shadow and outline, plain and bold italic.
         R"({"kind": "text", "Lines": ["Tessaly Wg", "second line"], "state": {"PosX": 0.3,
@@ -76,7 +78,7 @@ TEST(WatermarkPass, ReportedPartsHoldEveryDrawnPixel) {
     for (const QString& layer : all) {
         SCOPED_TRACE(layer.toStdString());
         LoadedTemplate t = Load(layer);
-        const WatermarkHook hook = MakeWatermarkPass(t.layers, t.effects);
+        const WatermarkHook hook = MakeWatermarkPass(t.layers, t.effects, film);
         const QImage before = Pattern();
         QImage frame = before;
         hook.draw(frame, 0);
@@ -96,6 +98,7 @@ TEST(WatermarkPass, ReportedPartsHoldEveryDrawnPixel) {
 }
 
 TEST(WatermarkPass, WholeFrameWhenItCannotTell) {
+    OldFilm film;
     const char* cases[][2] = {
         {R"({"kind": "text", "Lines": ["tile"], "state": {"TileMode": 1}})", ""},
         {R"({"kind": "text", "Lines": ["scroll"], "state": {"ScrollEnabled": 1}})", ""},
@@ -106,7 +109,7 @@ TEST(WatermarkPass, WholeFrameWhenItCannotTell) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c[0]);
         LoadedTemplate t = Load(c[0], c[1]);
-        const WatermarkHook hook = MakeWatermarkPass(t.layers, t.effects);
+        const WatermarkHook hook = MakeWatermarkPass(t.layers, t.effects, film);
         QImage frame = Pattern();
         hook.draw(frame, 0);
         EXPECT_FALSE(hook.changedAreas().has_value());
@@ -120,7 +123,7 @@ TEST(WatermarkPass, WholeFrameWhenItCannotTell) {
            {"kind": "image", "state": {"BoundsLeft": 2147483647, "BoundsRight": 2147483647,
             "BoundsTop": -2147483648, "BoundsBottom": -2147483648},
             "keyframes": [{"Time": 5000000}]})");
-    const WatermarkHook waitingHook = MakeWatermarkPass(waiting.layers, waiting.effects);
+    const WatermarkHook waitingHook = MakeWatermarkPass(waiting.layers, waiting.effects, film);
     QImage untouched = Pattern();
     waitingHook.draw(untouched, 0);
     EXPECT_EQ(untouched, Pattern());
@@ -130,7 +133,7 @@ TEST(WatermarkPass, WholeFrameWhenItCannotTell) {
 
     // No layers, no effects: nothing changed.
     LoadedTemplate empty = Load("");
-    const WatermarkHook hook = MakeWatermarkPass(empty.layers, empty.effects);
+    const WatermarkHook hook = MakeWatermarkPass(empty.layers, empty.effects, film);
     QImage frame = Pattern();
     hook.draw(frame, 0);
     ASSERT_TRUE(hook.changedAreas().has_value());

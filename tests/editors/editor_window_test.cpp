@@ -66,7 +66,8 @@ class EditorWindowTest : public QObject {
     QString video_;
     int64_t duration_ = 0;
     EditorSession session_;
-    WatermarkLayers layers_;
+    WatermarkDocument document_;
+    WatermarkLayers& layers_ = document_.Layers();
     std::unique_ptr<Decoder> decoder_;
     std::unique_ptr<EditorWindow> window_;
     QStringList messages_;
@@ -95,7 +96,7 @@ void EditorWindowTest::init() {
     layers_.InsertTop(std::make_unique<BoxLayer>(QRect(10, 10, 20, 20), qRgb(0, 0, 255)));
     layers_.InsertTop(std::make_unique<BoxLayer>(QRect(20, 20, 20, 20), qRgb(255, 0, 0)));
     decoder_ = std::make_unique<Decoder>();
-    window_ = std::make_unique<EditorWindow>(session_, layers_, *decoder_, LayerKind::Text);
+    window_ = std::make_unique<EditorWindow>(session_, document_, *decoder_, LayerKind::Text);
     messages_.clear();
     window_->message = [this](QWidget*, const QString& text, const QString&) { messages_ << text; };
     window_->show();
@@ -203,9 +204,13 @@ void EditorWindowTest::eyeTogglesAndFreezeLimitsPicking() {
 void EditorWindowTest::layerOrderButtons() {
     layers_.InsertTop(std::make_unique<TSignLayer>(TShapeKind::Rectangle));  // another kind
     QVERIFY(window_->Activate(video_, duration_));
+    // Every finished change is announced by the document, once.
+    QSignalSpy changed(&document_, &WatermarkDocument::changed);
     BoxLayer* red = &Box(1);
     window_->SelectLayer(1);
+    QCOMPARE(changed.count(), 0);
     window_->MoveLayerUp();
+    QCOMPARE(changed.count(), 1);
     QCOMPARE(&layers_.At(0), static_cast<TLayer*>(red));
     QCOMPARE(session_.CurrentLayerIndex, 0);
     window_->MoveLayerUp();  // already on top

@@ -83,7 +83,8 @@ class TextEditorTest : public QObject {
     QTemporaryDir settingsDir_;
     std::unique_ptr<Settings> settings_;
     EditorSession session_;
-    WatermarkLayers layers_;
+    WatermarkDocument document_;
+    WatermarkLayers& layers_ = document_.Layers();
     std::unique_ptr<Decoder> decoder_;
     std::unique_ptr<TextEditor> editor_;
     QStringList notices_;
@@ -110,7 +111,7 @@ void TextEditorTest::init() {
     session_ = EditorSession{};
     layers_.Clear();
     decoder_ = std::make_unique<Decoder>();
-    editor_ = std::make_unique<TextEditor>(session_, layers_, *decoder_, *settings_);
+    editor_ = std::make_unique<TextEditor>(session_, document_, *decoder_, *settings_);
     editor_->Random().seed(11);
     notices_.clear();
     editor_->notice = [this](QWidget*, const QString& text) { notices_ << text; };

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "effects/ApplyEffects.h"
+#include "effects/WatermarkDocument.h"
 
 namespace {
 
@@ -32,12 +33,12 @@ WorkBitmap Expected(const WorkBitmap& start, const EffectSettings& s) {
 class ApplyEffectsTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        EffectFilterBusy = false;
+        context.busy = false;
         context.settings = &settings;
     }
     void TearDown() override {
-        SetEffectPreviewSink(nullptr);
-        EffectFilterBusy = false;
+        context.previewSink = nullptr;
+        context.busy = false;
     }
 
     EffectSettings settings;
@@ -80,10 +81,10 @@ TEST_F(ApplyEffectsTest, PreviewLeavesTheFrameAloneAndFeedsTheSink) {
 
     int calls = 0;
     WorkBitmap shown;
-    SetEffectPreviewSink([&](const WorkBitmap& result) {
+    context.previewSink = [&](const WorkBitmap& result) {
         ++calls;
         shown = result;
-    });
+    };
     ApplyEffects(frame, false, context);
     EXPECT_EQ(frame, before);
     EXPECT_EQ(calls, 1);
@@ -96,9 +97,9 @@ TEST_F(ApplyEffectsTest, PreviewLeavesTheFrameAloneAndFeedsTheSink) {
 TEST_F(ApplyEffectsTest, BusyFlagCoversTheRunWhenTheContextMarksIt) {
     bool busyInSink = false;
     bool busyInHook = false;
-    SetEffectPreviewSink([&](const WorkBitmap&) { busyInSink = EffectFilterBusy; });
+    context.previewSink = [&](const WorkBitmap&) { busyInSink = context.busy; };
     context.oldFilm = [&](const QImage& frame) {
-        busyInHook = EffectFilterBusy;
+        busyInHook = context.busy;
         return WorkBitmap(frame);
     };
     settings.OldFilm = 3;
@@ -108,16 +109,16 @@ TEST_F(ApplyEffectsTest, BusyFlagCoversTheRunWhenTheContextMarksIt) {
     ApplyEffects(frame, false, context);
     EXPECT_TRUE(busyInSink);
     EXPECT_TRUE(busyInHook);
-    EXPECT_FALSE(EffectFilterBusy);
+    EXPECT_FALSE(context.busy);
 
     // A conversion's own context never touches the flag, either way.
     context.marksBusy = false;
     ApplyEffects(frame, false, context);
     EXPECT_FALSE(busyInSink);
     EXPECT_FALSE(busyInHook);
-    EffectFilterBusy = true;
+    context.busy = true;
     ApplyEffects(frame, false, context);
-    EXPECT_TRUE(EffectFilterBusy);
+    EXPECT_TRUE(context.busy);
 }
 
 TEST_F(ApplyEffectsTest, BusyFlagIsClearedWhenTheRunThrows) {
@@ -126,7 +127,7 @@ TEST_F(ApplyEffectsTest, BusyFlagIsClearedWhenTheRunThrows) {
     settings.OldFilm = 2;
     QImage frame = TexturedFrame(4, 4);
     EXPECT_THROW(ApplyEffects(frame, true, context), std::runtime_error);
-    EXPECT_FALSE(EffectFilterBusy);
+    EXPECT_FALSE(context.busy);
 }
 
 TEST_F(ApplyEffectsTest, OldFilmPictureIsTheStartOnlyWhenOldFilmIsOn) {
@@ -180,24 +181,25 @@ TEST_F(ApplyEffectsTest, WithoutAnOldFilmPictureTheFrameIsFadedItself) {
     EXPECT_EQ(WorkBitmap(frame), want);
 }
 
-TEST_F(ApplyEffectsTest, DefaultContextUsesTheLiveSettingsAndMarksBusy) {
-    EffectContext& live = DefaultEffectContext();
-    EXPECT_EQ(live.settings, &GlobalEffectSettings());
-    EXPECT_TRUE(live.marksBusy);
+TEST_F(ApplyEffectsTest, ADocumentsContextFiltersWithItsLiveSettingsAndMarksBusy) {
+    // The user-interface thread's context, as the main window makes it.
+    WatermarkDocument document;
+    EffectContext live;
+    live.settings = &document.Effects();
+    live.marksBusy = true;
 
     bool busyInSink = false;
     WorkBitmap shown;
-    SetEffectPreviewSink([&](const WorkBitmap& result) {
-        busyInSink = EffectFilterBusy;
+    live.previewSink = [&](const WorkBitmap& result) {
+        busyInSink = live.busy;
         shown = result;
-    });
-    GlobalEffectSettings().Brightness = -255;
+    };
+    document.Effects().Brightness = -255;
     QImage white = FlatFrame(3, 2, qRgb(255, 255, 255));
     ApplyEffects(white, false, live);
-    GlobalEffectSettings() = {};
     EXPECT_TRUE(busyInSink);
     EXPECT_EQ(shown, WorkBitmap(FlatFrame(3, 2, qRgb(1, 1, 1))));
-    EXPECT_FALSE(EffectFilterBusy);
+    EXPECT_FALSE(live.busy);
 }
 
 TEST_F(ApplyEffectsTest, NullFrameIsHarmless) {

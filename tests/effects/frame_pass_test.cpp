@@ -75,7 +75,7 @@ TEST_F(FramePassTest, PlayerSkipsEffectsWhileTheFilterIsBusyEncoderNever) {
 
     for (FramePassPath path : {FramePassPath::Player, FramePassPath::Encoder}) {
         for (bool busy : {false, true}) {
-            EffectFilterBusy = busy;
+            context.busy = busy;
             QImage frame = BlankFrame();
             RunFramePass(frame, 0, layers, context, path);
             const bool effectsRan = path == FramePassPath::Encoder || !busy;
@@ -84,7 +84,7 @@ TEST_F(FramePassTest, PlayerSkipsEffectsWhileTheFilterIsBusyEncoderNever) {
             EXPECT_EQ(frame.pixel(0, 2) == qRgb(255, 255, 255), !effectsRan);
         }
     }
-    EffectFilterBusy = false;
+    context.busy = false;
 }
 
 TEST_F(FramePassTest, EmptyWatermarkLeavesTheFrameToTheEffects) {

@@ -121,8 +121,9 @@ TEST(OldFilm, HookStartsTheChainAndTheColourDrains) {
     settings.OldFilm = 10;
     EffectContext context;
     context.settings = &settings;
-    InstallOldFilmHook(context);
-    GlobalOldFilm().RebuildScratches(0, 32);
+    OldFilm film;
+    InstallOldFilmHook(context, film);
+    film.RebuildScratches(0, 32);
     QImage frame = Flat(32, 24, qRgb(250, 40, 40));
     ApplyEffects(frame, true, context);
     // Saturation a = 5: nearly grey.

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
@@ -17,6 +18,7 @@
 #include "effects/ApplyEffects.h"
 #include "effects/EffectSettings.h"
 #include "effects/OldFilm.h"
+#include "effects/WatermarkDocument.h"
 #include "effects/ui/EffectControls.h"
 #include "effects/ui/EffectSliders.h"
 #include "effects/ui/EffectWindow.h"
@@ -86,6 +88,9 @@ class EffectWindowTest : public QObject {
 
     QString video_;
     int64_t duration_ = 0;
+    WatermarkDocument document_;
+    OldFilm film_;
+    EffectContext effects_;
     std::unique_ptr<Decoder> decoder_;
     std::unique_ptr<EffectWindow> window_;
     QList<MessageShown> messages_;
@@ -107,18 +112,20 @@ void EffectWindowTest::initTestCase() {
     duration_ = probe.File().duration;
     QVERIFY(duration_ >= 960'000);
 
-    // As the program does at start: the old film from the shipped clip.
-    InstallOldFilmHook(DefaultEffectContext());
-    QVERIFY(
-        GlobalOldFilm().OpenClip(QStringLiteral(TESSALY_SOURCE_DIR "/assets/Data/oldfilm.dat")));
-    GlobalOldFilm().SeedRandom(7);
+    // As the main window does: the user-interface thread's effect context
+    // over the document's settings, the old film from the shipped clip.
+    effects_.settings = &document_.Effects();
+    effects_.marksBusy = true;
+    InstallOldFilmHook(effects_, film_);
+    QVERIFY(film_.OpenClip(QStringLiteral(TESSALY_SOURCE_DIR "/assets/Data/oldfilm.dat")));
+    film_.SeedRandom(7);
 }
 
 void EffectWindowTest::init() {
-    GlobalEffectSettings() = EffectSettings{};
+    document_.Effects() = EffectSettings{};
     messages_.clear();
     decoder_ = std::make_unique<Decoder>();
-    window_ = std::make_unique<EffectWindow>(*decoder_);
+    window_ = std::make_unique<EffectWindow>(*decoder_, document_, effects_, film_);
     window_->SetMessage([this](QWidget*, const QString& text, const QString& caption) {
         messages_.append({text, caption, clock_.elapsed()});
     });
@@ -127,7 +134,7 @@ void EffectWindowTest::init() {
 void EffectWindowTest::cleanup() {
     window_.reset();
     decoder_.reset();
-    GlobalEffectSettings() = EffectSettings{};
+    document_.Effects() = EffectSettings{};
 }
 
 void EffectWindowTest::valueSliderEndsAndZerosOfEveryScale() {
@@ -157,19 +164,19 @@ void EffectWindowTest::valueSliderEndsAndZerosOfEveryScale() {
 
         Drag(ValueKnob(), 900);  // far beyond the right end
         QCOMPARE(window_->ValueKnobX(), 524);
-        QCOMPARE(effect_sliders::EffectValue(GlobalEffectSettings(), c.effect), c.right);
+        QCOMPARE(effect_sliders::EffectValue(document_.Effects(), c.effect), c.right);
         QCOMPARE(window_->ValueText(), QString::number(c.right));
 
         Drag(ValueKnob(), -300);
         QCOMPARE(window_->ValueKnobX(), 108);
-        QCOMPARE(effect_sliders::EffectValue(GlobalEffectSettings(), c.effect), c.left);
+        QCOMPARE(effect_sliders::EffectValue(document_.Effects(), c.effect), c.left);
         QCOMPARE(window_->ValueText(), QString::number(c.left));
 
         Drag(ValueKnob(), c.zeroKnob);
-        QCOMPARE(effect_sliders::EffectValue(GlobalEffectSettings(), c.effect), 0);
+        QCOMPARE(effect_sliders::EffectValue(document_.Effects(), c.effect), 0);
     }
     // Only the slider's own effects were touched, and they ended at 0.
-    QCOMPARE(GlobalEffectSettings(), EffectSettings{});
+    QCOMPARE(document_.Effects(), EffectSettings{});
 }
 
 void EffectWindowTest::selectorMovesTheKnobToTheStoredValue() {
@@ -177,12 +184,12 @@ void EffectWindowTest::selectorMovesTheKnobToTheStoredValue() {
     window_->show();
     Select(3);
     Drag(ValueKnob(), 316);
-    QCOMPARE(GlobalEffectSettings().Mosaic, 50);
+    QCOMPARE(document_.Effects().Mosaic, 50);
     Select(0);
     QCOMPARE(window_->ValueKnobX(), 316);
     QCOMPARE(window_->ValueText(), QStringLiteral("0"));
 
-    GlobalEffectSettings().Noise = 100;  // set elsewhere, e.g. by a template
+    document_.Effects().Noise = 100;  // set elsewhere, e.g. by a template
     Select(7);
     QCOMPARE(window_->ValueKnobX(), 271);  // round(162.745) + 108
     QCOMPARE(window_->ValueText(), QStringLiteral("100"));
@@ -196,7 +203,7 @@ void EffectWindowTest::selectorMovesTheKnobToTheStoredValue() {
 
 void EffectWindowTest::cancelRestoresAllElevenValues() {
     const EffectSettings before{1, 0, 10, -20, 30, 4, 5, 6, 7, 8, 9};
-    GlobalEffectSettings() = before;
+    document_.Effects() = before;
     QVERIFY(window_->Activate(video_, duration_));
     window_->show();
     QCOMPARE(window_->SavedSettings(), before);
@@ -205,6 +212,8 @@ void EffectWindowTest::cancelRestoresAllElevenValues() {
     QVERIFY(!Button("Image_sp2")->isHidden());
     QVERIFY(!Button("Image_cz1")->isHidden());
 
+    // The document announces each change, and the Cancel that undoes them.
+    QSignalSpy announced(&document_, &WatermarkDocument::changed);
     Drag(ValueKnob(), 524);  // brightness 255
     Select(4);
     Drag(ValueKnob(), 108);  // blur 0
@@ -212,7 +221,9 @@ void EffectWindowTest::cancelRestoresAllElevenValues() {
     Drag(ValueKnob(), 300);  // noise
     Button("Image_sp2")->click();
     Button("Image_cz1")->click();
-    const EffectSettings changed = GlobalEffectSettings();
+    const int changes = announced.count();
+    QVERIFY(changes >= 4);
+    const EffectSettings changed = document_.Effects();
     QCOMPARE(changed.MirrorOn, 0);
     QCOMPARE(changed.FlipOn, 1);
     QCOMPARE(changed.Brightness, 255);
@@ -222,7 +233,8 @@ void EffectWindowTest::cancelRestoresAllElevenValues() {
     Button("CANCEL_BUTTON")->click();
     QVERIFY(!window_->isVisible());
     QCOMPARE(window_->result(), int(QDialog::Rejected));
-    QCOMPARE(GlobalEffectSettings(), before);
+    QCOMPARE(document_.Effects(), before);
+    QCOMPARE(announced.count(), changes + 1);
 }
 
 void EffectWindowTest::okKeepsTheChangedValues() {
@@ -239,48 +251,48 @@ void EffectWindowTest::okKeepsTheChangedValues() {
     EffectSettings expected;
     expected.MirrorOn = 1;
     expected.Contrast = 103;  // round(84 x 1.226)
-    QCOMPARE(GlobalEffectSettings(), expected);
+    QCOMPARE(document_.Effects(), expected);
     QVERIFY(messages_.isEmpty());
     // The video stays open in the main window's decoder.
     QVERIFY(decoder_->IsOpen());
 }
 
 void EffectWindowTest::resetTurnsTheSelectedEffectOff() {
-    GlobalEffectSettings().Contrast = 100;
-    GlobalEffectSettings().Blur = 3;
-    GlobalEffectSettings().MirrorOn = 1;
+    document_.Effects().Contrast = 100;
+    document_.Effects().Blur = 3;
+    document_.Effects().MirrorOn = 1;
     QVERIFY(window_->Activate(video_, duration_));
     window_->show();
     Select(1);
     QCOMPARE(window_->ValueText(), QStringLiteral("100"));
     Button("RESET_BUTTON")->click();
-    QCOMPARE(GlobalEffectSettings().Contrast, 0);
+    QCOMPARE(document_.Effects().Contrast, 0);
     QCOMPARE(window_->ValueKnobX(), 316);
     QCOMPARE(window_->ValueText(), QStringLiteral("0"));
-    QCOMPARE(GlobalEffectSettings().Blur, 3);
-    QCOMPARE(GlobalEffectSettings().MirrorOn, 1);
+    QCOMPARE(document_.Effects().Blur, 3);
+    QCOMPARE(document_.Effects().MirrorOn, 1);
 
     Select(4);
     Button("RESET_BUTTON")->click();
-    QCOMPARE(GlobalEffectSettings().Blur, 0);
+    QCOMPARE(document_.Effects().Blur, 0);
     QCOMPARE(window_->ValueKnobX(), 108);
 }
 
 void EffectWindowTest::resetAllTurnsMirrorAndFlipOff() {
-    GlobalEffectSettings() = EffectSettings{0, 0, 10, -20, 30, 4, 5, 6, 7, 8, 0};
+    document_.Effects() = EffectSettings{0, 0, 10, -20, 30, 4, 5, 6, 7, 8, 0};
     QVERIFY(window_->Activate(video_, duration_));
     window_->show();
     Button("Image_sp1")->click();
     Button("Image_cz1")->click();
-    QCOMPARE(GlobalEffectSettings().MirrorOn, 1);
-    QCOMPARE(GlobalEffectSettings().FlipOn, 1);
+    QCOMPARE(document_.Effects().MirrorOn, 1);
+    QCOMPARE(document_.Effects().FlipOn, 1);
     QVERIFY(Button("Image_sp1")->isHidden());
     QVERIFY(Button("Image_cz1")->isHidden());
     Select(7);
     QCOMPARE(window_->ValueText(), QStringLiteral("8"));
 
     Button("RESETALL_BUTTON")->click();
-    QCOMPARE(GlobalEffectSettings(), EffectSettings{});
+    QCOMPARE(document_.Effects(), EffectSettings{});
     QCOMPARE(window_->ValueKnobX(), 108);
     QCOMPARE(window_->ValueText(), QStringLiteral("0"));
     QVERIFY(!Button("Image_sp1")->isHidden());
@@ -296,13 +308,13 @@ void EffectWindowTest::oldFilmChangeRebuildsTheScratches() {
     window_->show();
     Select(8);
     Drag(ValueKnob(), effect_sliders::KnobFromValue(AdjustableEffect::OldFilm, 2));
-    QCOMPARE(GlobalEffectSettings().OldFilm, 2);
-    const std::vector<TOLDLine> two = GlobalOldFilm().Scratches();
+    QCOMPARE(document_.Effects().OldFilm, 2);
+    const std::vector<TOLDLine> two = film_.Scratches();
     QCOMPARE(two.size(), size_t(2));
 
     Drag(ValueKnob(), effect_sliders::KnobFromValue(AdjustableEffect::OldFilm, 3));
-    QCOMPARE(GlobalEffectSettings().OldFilm, 3);
-    const std::vector<TOLDLine> three = GlobalOldFilm().Scratches();
+    QCOMPARE(document_.Effects().OldFilm, 3);
+    const std::vector<TOLDLine> three = film_.Scratches();
     QCOMPARE(three.size(), size_t(3));
     for (const TOLDLine& line : three) {
         // Made for the preview frame's width, and drawn once by the refresh.
@@ -315,8 +327,8 @@ void EffectWindowTest::oldFilmChangeRebuildsTheScratches() {
     }
     // The same value again keeps the scratches.
     Drag(ValueKnob(), effect_sliders::KnobFromValue(AdjustableEffect::OldFilm, 3) + 1);
-    QCOMPARE(GlobalOldFilm().ScratchCount(), 3);
-    QCOMPARE(GlobalOldFilm().Scratches()[0].Life, three[0].Life - 1);
+    QCOMPARE(film_.ScratchCount(), 3);
+    QCOMPARE(film_.Scratches()[0].Life, three[0].Life - 1);
 }
 
 void EffectWindowTest::playbackAdvancesAndRewindsAtTheEnd() {
@@ -342,11 +354,11 @@ void EffectWindowTest::playbackAdvancesAndRewindsAtTheEnd() {
     QVERIFY(window_->PreviewFrameTime() < 300'000);
 
     // While the effect filter is busy elsewhere the ticks are skipped.
-    EffectFilterBusy = true;
+    effects_.busy = true;
     const int64_t busy = window_->PreviewFrameTime();
     QTest::qWait(4 * EffectWindow::kTickMs);
     QCOMPARE(window_->PreviewFrameTime(), busy);
-    EffectFilterBusy = false;
+    effects_.busy = false;
     QTRY_VERIFY(window_->PreviewFrameTime() != busy);
 
     Button("Pause_Button")->click();
@@ -364,7 +376,7 @@ void EffectWindowTest::valueDragPausesAndResumesPlayback() {
     QTest::mousePress(ValueKnob(), Qt::LeftButton, {}, grip);
     QVERIFY(!window_->IsPlaying());
     QTest::mouseMove(ValueKnob(), grip + QPoint(40, 0));
-    QCOMPARE(GlobalEffectSettings().Brightness, 49);  // round(40 x 1.226)
+    QCOMPARE(document_.Effects().Brightness, 49);  // round(40 x 1.226)
     QTest::mouseRelease(ValueKnob(), Qt::LeftButton, {}, grip);
     QVERIFY(window_->IsPlaying());
 
@@ -422,7 +434,7 @@ void EffectWindowTest::unreadableFileShowsTheErrorAndCloses() {
     const QString broken = media_fixtures::WriteScratchFile("broken.mp4", QByteArray(4096, 'x'));
     QVERIFY(!broken.isEmpty());
     QVERIFY(decoder_->Open(video_));  // whatever was open before is closed
-    GlobalEffectSettings().Sharpen = 4;
+    document_.Effects().Sharpen = 4;
 
     clock_.start();
     window_->OpenFor(broken, 1'000'000);  // returns when the window has closed itself
@@ -435,7 +447,7 @@ void EffectWindowTest::unreadableFileShowsTheErrorAndCloses() {
     QVERIFY(!window_->isVisible());
     QVERIFY(!decoder_->IsOpen());
     QVERIFY(window_->PreviewFrame().isNull());
-    QCOMPARE(GlobalEffectSettings().Sharpen, 4);
+    QCOMPARE(document_.Effects().Sharpen, 4);
 
     // A readable file afterwards opens normally, with no message.
     messages_.clear();
@@ -452,7 +464,7 @@ void EffectWindowTest::effectPreviewDiffersFromTheFrame() {
     QCOMPARE(window_->EffectPreview(), frame);  // no effect set yet
 
     Drag(ValueKnob(), 419);  // brightness round(103 x 1.226)
-    QCOMPARE(GlobalEffectSettings().Brightness, 126);
+    QCOMPARE(document_.Effects().Brightness, 126);
     const QImage brighter = window_->EffectPreview();
     QCOMPARE(brighter.size(), frame.size());
     QVERIFY(brighter != frame);

@@ -103,8 +103,6 @@ void PlayerWindowTest::initTestCase() {
 
 void PlayerWindowTest::init() {
     dir_ = std::make_unique<QTemporaryDir>();
-    GlobalWatermarkLayers().Clear();
-    GlobalEffectSettings() = EffectSettings{};
     window_ = std::make_unique<MainWindow>(
         Settings(dir_->filePath(QStringLiteral("Setup.ini")), dir_->path()));
     window_->SetDialogRunner([](QDialog*) {});
@@ -124,8 +122,6 @@ void PlayerWindowTest::init() {
 void PlayerWindowTest::cleanup() {
     if (window_->Output()->isVisible()) window_->Output()->close();
     window_.reset();
-    GlobalWatermarkLayers().Clear();
-    GlobalEffectSettings() = EffectSettings{};
 }
 
 void PlayerWindowTest::AddVideos(const QStringList& paths) {
@@ -170,7 +166,7 @@ void PlayerWindowTest::startsStoppedWithTheKnobsInPlace() {
 
 void PlayerWindowTest::playShowsWatermarkedPictures() {
     // A black clip brightened by the effects: the panel shows it bright.
-    GlobalEffectSettings().Brightness = 200;
+    window_->Document().Effects().Brightness = 200;
     AddVideos({black_});
     ClickPlayAndWait();
     QVERIFY(window_->Display()->isVisible());
@@ -306,7 +302,7 @@ void PlayerWindowTest::snapshotButtonAndMenu() {
     // The snapshot is the picture as the conversion writes it: the video's
     // own 320 x 240 with the watermark, not the panel's 400 x 300 copy.
     WatermarkLayers box = GreenBox();
-    GlobalWatermarkLayers() = std::move(box);
+    window_->Document().Layers() = std::move(box);
     AddVideos({black_});
     ClickPlayAndWait();
     Find("Pause_Button")->click();
@@ -346,7 +342,7 @@ void PlayerWindowTest::selectedJobShowsItsFirstPictureAndTheTime() {
     QVERIFY(time);
     // A black clip brightened by the effects: the held picture is drawn
     // through the frame pass like a played one.
-    GlobalEffectSettings().Brightness = 200;
+    window_->Document().Effects().Brightness = 200;
     AddVideos({black_});
     QCOMPARE(window_->Engine().FileName(), black_);
     QVERIFY(window_->Engine().IsPaused());

@@ -20,6 +20,8 @@
 #include "conversion/Probe.h"
 #include "conversion/ui/OutputWindow.h"
 #include "conversion/ui/TrayIcon.h"
+#include "effects/OldFilm.h"
+#include "effects/WatermarkDocument.h"
 #include "media_fixtures.h"
 #include "run_test_support.h"
 
@@ -71,7 +73,7 @@ class OutputWindowTest : public ::testing::Test {
         settings.SetOutputDIR(out.path());
         main.resize(400, 300);
         main.show();
-        window = std::make_unique<OutputWindow>(encoder, actions, settings, &main);
+        window = std::make_unique<OutputWindow>(encoder, actions, document, film, settings, &main);
         OutputDialogs dialogs;
         dialogs.message = [this](QWidget*, const QString& text, const QString& caption,
                                  RunMessageKind kind) {
@@ -133,6 +135,8 @@ class OutputWindowTest : public ::testing::Test {
     QTemporaryDir program;
     QTemporaryDir out;
     Settings settings{program.filePath("Setup.ini"), program.path()};
+    WatermarkDocument document;
+    OldFilm film;
     Encoder encoder;
     RecordingAfterDone actions;
     QWidget main;
@@ -277,7 +281,7 @@ TEST_F(OutputWindowTest, ChoicesAreKeptForTheNextStart) {
     Child<QRadioButton>("RadioButton1")->click();
 
     // The next start: a new window over the same Setup.ini.
-    window = std::make_unique<OutputWindow>(encoder, actions, settings, &main);
+    window = std::make_unique<OutputWindow>(encoder, actions, document, film, settings, &main);
     for (const auto& [control, item] : chosen)
         EXPECT_EQ(Child<QComboBox>(control)->currentText(), item) << control;
     EXPECT_TRUE(Child<QRadioButton>("RadioButton1")->isChecked());
@@ -285,7 +289,7 @@ TEST_F(OutputWindowTest, ChoicesAreKeptForTheNextStart) {
 
     // An item the list no longer offers keeps the initial choice.
     settings.WriteText("OutputFormat", "Betamax");
-    window = std::make_unique<OutputWindow>(encoder, actions, settings, &main);
+    window = std::make_unique<OutputWindow>(encoder, actions, document, film, settings, &main);
     EXPECT_EQ(window->CurrentChoices().format, OutputChoices().format);
     EXPECT_EQ(Child<QComboBox>("grpFrameRate")->currentText(), "25");
 }

@@ -1,8 +1,0 @@
-#include "effects/EffectSettings.h"
-
-EffectSettings& GlobalEffectSettings() {
-    static EffectSettings settings;
-    return settings;
-}
-
-std::atomic<bool> EffectFilterBusy{false};
