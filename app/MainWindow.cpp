@@ -624,11 +624,11 @@ void MainWindow::OpenWatermark() {
     } else {
         history_.Reset(GlobalWatermarkLayers());
         if (!missing.empty()) {
-            // The layers keep their grey placeholders and file names, so the
+            // The layers keep the default picture and their file names, so the
             // pictures can be put back and the template saved as it was.
             QStringList lines{
                 QStringLiteral("The watermark is loaded, but these pictures cannot be "
-                               "read; their layers show a grey square instead:")};
+                               "read; their layers show the default picture instead:")};
             for (const MissingPicture& picture : missing) lines << MissingPictureText(picture);
             message_(this, lines.join(QLatin1Char('\n')), QStringLiteral("Tips"));
         }

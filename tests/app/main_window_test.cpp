@@ -25,9 +25,11 @@
 #include "effects/EffectSettings.h"
 #include "effects/ui/EffectWindow.h"
 #include "layers/ImageLayer.h"
+#include "layers/PictureFile.h"
 #include "layers/SignLayer.h"
 #include "layers/TextLayer.h"
 #include "layers/WatermarkLayers.h"
+#include "layers/image/DefaultPicture.h"
 #include "maintenance/UpdateCheck.h"
 #include "maintenance/UpdateSettings.h"
 #include "media_fixtures.h"
@@ -268,7 +270,7 @@ void MainWindowTest::watermarkTemplateRoundTripsThroughTheMenu() {
     QCOMPARE(reports_.size(), 1);
 }
 
-// The watermark is loaded with grey placeholders, as the editors expect,
+// The watermark is loaded with the default picture, as the editors show it,
 // and one message names every picture that is missing.
 void MainWindowTest::openWatermarkNamesThePicturesThatCannotBeRead() {
     QImage picture(5, 4, QImage::Format_RGB32);
@@ -286,12 +288,12 @@ void MainWindowTest::openWatermarkNamesThePicturesThatCannotBeRead() {
     QCOMPARE(GlobalWatermarkLayers().Count(), 3);
     const auto& gone = static_cast<const TImageLayer&>(GlobalWatermarkLayers().At(0));
     QCOMPARE(gone.FileName, dir_->filePath(QStringLiteral("gone.png")));
-    QCOMPARE(gone.Picture.Width(), 32);
+    QCOMPARE(gone.Picture, DefaultPicture().picture);
     QCOMPARE(static_cast<const TImageLayer&>(GlobalWatermarkLayers().At(1)).Picture.Width(), 5);
     QCOMPARE(reports_.size(), 1);
     QCOMPARE(reports_.first(),
              QStringLiteral("The watermark is loaded, but these pictures cannot be read; their "
-                            "layers show a grey square instead:\n"
+                            "layers show the default picture instead:\n"
                             "layers[0].FileName: cannot read the picture %1\n"
                             "layers[2].FileName: cannot read the picture /no/such/logo.gif")
                  .arg(dir_->filePath(QStringLiteral("gone.png"))));

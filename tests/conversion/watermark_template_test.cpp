@@ -14,8 +14,10 @@
 #include "conversion/NewLayerDefaults.h"
 #include "conversion/WatermarkTemplate.h"
 #include "layers/ImageLayer.h"
+#include "layers/PictureFile.h"
 #include "layers/SignLayer.h"
 #include "layers/TextLayer.h"
+#include "layers/image/DefaultPicture.h"
 
 namespace {
 
@@ -351,7 +353,7 @@ TEST(WatermarkTemplate, LeftOutFieldsTakeTheEditorsNewLayerValues) {
     EXPECT_EQ(image.State.WidthPercent, 100);
     EXPECT_EQ(image.State.Opacity, 255);
     EXPECT_EQ(image.KeepLooping, 1);
-    // A missing picture keeps its name and shows a placeholder.
+    // A missing picture keeps its name and shows the default picture.
     EXPECT_EQ(image.FileName, QDir(dir.path()).filePath("missing.png"));
     EXPECT_FALSE(image.Picture.IsEmpty());
     EXPECT_EQ(image.Picture.Width(), image.PictureMask.Width());
@@ -751,7 +753,7 @@ TEST(WatermarkTemplate, ValuesAtTheirBoundsAreTaken) {
     EXPECT_EQ(static_cast<const TSignLayer&>(loaded->layers.At(4)).State.Points.size(), 1000u);
 }
 
-// A picture that cannot be read leaves a placeholder in its layer and is
+// A picture that cannot be read leaves the default picture in its layer and is
 // listed with the layer's index and the name as resolved.
 TEST(WatermarkTemplate, PicturesThatCannotBeReadAreListed) {
     QTemporaryDir dir;
@@ -781,8 +783,8 @@ TEST(WatermarkTemplate, PicturesThatCannotBeReadAreListed) {
               }));
     for (int i : {0, 3, 4, 5}) {
         const auto& image = static_cast<const TImageLayer&>(loaded->layers.At(i));
-        EXPECT_EQ(image.Picture.Width(), 32) << "layer " << i;  // the placeholder
-        EXPECT_EQ(image.PictureMask.Width(), 32) << "layer " << i;
+        EXPECT_EQ(image.Picture, DefaultPicture().picture) << "layer " << i;
+        EXPECT_EQ(image.PictureMask, DefaultPicture().mask) << "layer " << i;
     }
     EXPECT_EQ(static_cast<const TImageLayer&>(loaded->layers.At(1)).Picture.Width(), 3);
 }
