@@ -34,19 +34,19 @@
 #include "conversion/ui/JobListView.h"
 #include "conversion/ui/OutputWindow.h"
 #include "conversion/ui/TrayIcon.h"
+#include "editors/ImageEditor.h"
+#include "editors/TextEditor.h"
 #include "effects/EffectSettings.h"
 #include "effects/FramePass.h"
 #include "effects/OldFilm.h"
-#include "editors/TextEditor.h"
 #include "effects/ui/EffectWindow.h"
 #include "layers/WatermarkLayers.h"
 #include "maintenance/UpdateCheck.h"
 
 namespace {
 
-// The picture and shape editors are not part of this build yet: their
-// controls stay off whatever the job list allows.
-constexpr bool kImageEditorAvailable = false;
+// The shape editor is not part of this build yet: its controls stay off
+// whatever the job list allows.
 constexpr bool kShapeEditorAvailable = false;
 
 constexpr int kToolbarHeight = 47;
@@ -218,6 +218,10 @@ MainWindow::MainWindow(Settings settings, QWidget* parent)
     textEditor_->message = [this](QWidget* parent, const QString& text, const QString& caption) {
         message_(parent, text, caption);
     };
+    imageEditor_ =
+        new ImageEditor(editorSession_, GlobalWatermarkLayers(), decoder_, settings_, this);
+    imageEditor_->SetHistory(&history_);
+    imageEditor_->message = textEditor_->message;
     history_.Reset(GlobalWatermarkLayers());
     output_ = new OutputWindow(encoder_, *afterDone_, settings_, this);
     info_ = new VideoInfoWindow(this);
@@ -292,7 +296,8 @@ void MainWindow::BuildMenus() {
     edit->addSeparator();
     addTextAction_ =
         edit->addAction(QStringLiteral("Add Text"), this, [this] { OpenEditor(textEditor_); });
-    addImageAction_ = edit->addAction(QStringLiteral("Add Image"));
+    addImageAction_ =
+        edit->addAction(QStringLiteral("Add Image"), this, [this] { OpenEditor(imageEditor_); });
     addShapeAction_ = edit->addAction(QStringLiteral("Add Shape"));
 
     QMenu* tools = menuBar()->addMenu(QStringLiteral("Tools"));
@@ -393,6 +398,7 @@ void MainWindow::BuildClient() {
     connect(runButton_, &QToolButton::clicked, this, &MainWindow::StartWatermarking);
     connect(effectButton_, &QToolButton::clicked, this, &MainWindow::ShowEffects);
     connect(addTextButton_, &QToolButton::clicked, this, [this] { OpenEditor(textEditor_); });
+    connect(addImageButton_, &QToolButton::clicked, this, [this] { OpenEditor(imageEditor_); });
     statusLine_ = new QLabel(QLatin1String(kStartHint), client);
     statusLine_->setObjectName(QStringLiteral("StatusLine"));
     statusLine_->setStyleSheet(QStringLiteral("color: #6b7483;"));
@@ -519,8 +525,8 @@ void MainWindow::ApplyEnabling(const JobListEnabling& enabling) {
     effectButton_->setEnabled(enabling.effect);
     addTextButton_->setEnabled(enabling.addText);
     addTextAction_->setEnabled(enabling.addText);
-    addImageButton_->setEnabled(kImageEditorAvailable && enabling.addImage);
-    addImageAction_->setEnabled(kImageEditorAvailable && enabling.addImage);
+    addImageButton_->setEnabled(enabling.addImage);
+    addImageAction_->setEnabled(enabling.addImage);
     addShapeButton_->setEnabled(kShapeEditorAvailable && enabling.addShape);
     addShapeAction_->setEnabled(kShapeEditorAvailable && enabling.addShape);
 }

@@ -22,6 +22,7 @@ class AboutWindow;
 class EditorWindow;
 class EffectWindow;
 class TextEditor;
+class ImageEditor;
 class AddCommands;
 class DesktopAfterDone;
 class JobListView;
@@ -81,6 +82,7 @@ class MainWindow : public QMainWindow {
     VideoInfoWindow* InfoWindow() const { return info_; }
     EffectWindow* Effects() const { return effect_; }
     TextEditor* TextEditorWindow() const { return textEditor_; }
+    ImageEditor* ImageEditorWindow() const { return imageEditor_; }
     EditorSession& EditorState() { return editorSession_; }
     WatermarkHistory& History() { return history_; }
     AboutWindow* About() const { return about_; }
@@ -167,6 +169,7 @@ class MainWindow : public QMainWindow {
 
     OptionsWindow* options_ = nullptr;
     TextEditor* textEditor_ = nullptr;
+    ImageEditor* imageEditor_ = nullptr;
     OutputWindow* output_ = nullptr;
     VideoInfoWindow* info_ = nullptr;
     EffectWindow* effect_ = nullptr;

@@ -22,6 +22,7 @@
 #include "conversion/ui/AddDialogs.h"
 #include "conversion/ui/JobListView.h"
 #include "conversion/ui/OutputWindow.h"
+#include "editors/ImageEditor.h"
 #include "effects/EffectSettings.h"
 #include "effects/ui/EffectWindow.h"
 #include "layers/ImageLayer.h"
@@ -212,6 +213,10 @@ void MainWindowTest::enablingFollowsAddAndClear() {
     Item(*window_, "File", "File Information")->trigger();
     QCOMPARE(shown, static_cast<QDialog*>(window_->InfoWindow()));
     QCOMPARE(window_->InfoWindow()->SourcePath(), second);
+    // "Add Image" opens the image editor on it.
+    QVERIFY(ButtonEnabled(*window_, "ADD_IMAGE_BUTTON"));
+    Item(*window_, "Edit", "Add Image")->trigger();
+    QCOMPARE(shown, static_cast<QDialog*>(window_->ImageEditorWindow()));
 
     Item(*window_, "Edit", "Remove")->trigger();
     QCOMPARE(window_->Jobs().Count(), 1);
