@@ -270,10 +270,8 @@ void ImageEditor::ChoosePicture() {
     // what a template saves and what a conversion draws stay the same.
     const QString previous = layer->FileName;
     layer->FileName = *chosen;
-    layer->Animated = 0;
     if (!layer->LoadPictureFrame(0)) {
         layer->FileName = previous;
-        layer->LoadPictureFrame(layer->CurrentFrame);
         return;
     }
     layer->CurrentFrame = 0;
