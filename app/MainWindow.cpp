@@ -34,19 +34,20 @@
 #include "conversion/ui/JobListView.h"
 #include "conversion/ui/OutputWindow.h"
 #include "conversion/ui/TrayIcon.h"
+#include "editors/ImageEditor.h"
+#include "editors/TextEditor.h"
+#include "editors/library/PictureBrowser.h"
 #include "effects/EffectSettings.h"
 #include "effects/FramePass.h"
 #include "effects/OldFilm.h"
-#include "editors/TextEditor.h"
 #include "effects/ui/EffectWindow.h"
 #include "layers/WatermarkLayers.h"
 #include "maintenance/UpdateCheck.h"
 
 namespace {
 
-// The picture and shape editors are not part of this build yet: their
-// controls stay off whatever the job list allows.
-constexpr bool kImageEditorAvailable = false;
+// The shape editor is not part of this build yet: its controls stay off
+// whatever the job list allows.
 constexpr bool kShapeEditorAvailable = false;
 
 constexpr int kToolbarHeight = 47;
@@ -222,6 +223,13 @@ MainWindow::MainWindow(Settings settings, QWidget* parent)
     textEditor_->message = [this](QWidget* parent, const QString& text, const QString& caption) {
         message_(parent, text, caption);
     };
+    imageEditor_ = new ImageEditor(editorSession_, document_, decoder_, settings_, this);
+    imageEditor_->SetHistory(&history_);
+    imageEditor_->message = textEditor_->message;
+    // Pictures are chosen in the library of examples and imported ones.
+    imageEditor_->choosePicture = [this](QWidget* parent) {
+        return ChooseWatermarkPicture(parent, LibraryFoldersFor(settings_.ProgramDir()));
+    };
     history_.Reset(document_.Layers());
     output_ = new OutputWindow(encoder_, *afterDone_, document_, oldFilm_, settings_, this);
     info_ = new VideoInfoWindow(this);
@@ -296,7 +304,8 @@ void MainWindow::BuildMenus() {
     edit->addSeparator();
     addTextAction_ =
         edit->addAction(QStringLiteral("Add Text"), this, [this] { OpenEditor(textEditor_); });
-    addImageAction_ = edit->addAction(QStringLiteral("Add Image"));
+    addImageAction_ =
+        edit->addAction(QStringLiteral("Add Image"), this, [this] { OpenEditor(imageEditor_); });
     addShapeAction_ = edit->addAction(QStringLiteral("Add Shape"));
 
     QMenu* tools = menuBar()->addMenu(QStringLiteral("Tools"));
@@ -397,6 +406,7 @@ void MainWindow::BuildClient() {
     connect(runButton_, &QToolButton::clicked, this, &MainWindow::StartWatermarking);
     connect(effectButton_, &QToolButton::clicked, this, &MainWindow::ShowEffects);
     connect(addTextButton_, &QToolButton::clicked, this, [this] { OpenEditor(textEditor_); });
+    connect(addImageButton_, &QToolButton::clicked, this, [this] { OpenEditor(imageEditor_); });
     statusLine_ = new QLabel(QLatin1String(kStartHint), client);
     statusLine_->setObjectName(QStringLiteral("StatusLine"));
     statusLine_->setStyleSheet(QStringLiteral("color: #6b7483;"));
@@ -523,8 +533,8 @@ void MainWindow::ApplyEnabling(const JobListEnabling& enabling) {
     effectButton_->setEnabled(enabling.effect);
     addTextButton_->setEnabled(enabling.addText);
     addTextAction_->setEnabled(enabling.addText);
-    addImageButton_->setEnabled(kImageEditorAvailable && enabling.addImage);
-    addImageAction_->setEnabled(kImageEditorAvailable && enabling.addImage);
+    addImageButton_->setEnabled(enabling.addImage);
+    addImageAction_->setEnabled(enabling.addImage);
     addShapeButton_->setEnabled(kShapeEditorAvailable && enabling.addShape);
     addShapeAction_->setEnabled(kShapeEditorAvailable && enabling.addShape);
 }
@@ -629,11 +639,11 @@ void MainWindow::OpenWatermark() {
         history_.Reset(document_.Layers());
         document_.NotifyChanged();
         if (!missing.empty()) {
-            // The layers keep their grey placeholders and file names, so the
+            // The layers keep the default picture and their file names, so the
             // pictures can be put back and the template saved as it was.
             QStringList lines{
                 QStringLiteral("The watermark is loaded, but these pictures cannot be "
-                               "read; their layers show a grey square instead:")};
+                               "read; their layers show the default picture instead:")};
             for (const MissingPicture& picture : missing) lines << MissingPictureText(picture);
             message_(this, lines.join(QLatin1Char('\n')), QStringLiteral("Tips"));
         }

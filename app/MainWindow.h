@@ -25,6 +25,7 @@ class AboutWindow;
 class EditorWindow;
 class EffectWindow;
 class TextEditor;
+class ImageEditor;
 class AddCommands;
 class DesktopAfterDone;
 class JobListView;
@@ -84,6 +85,7 @@ class MainWindow : public QMainWindow {
     VideoInfoWindow* InfoWindow() const { return info_; }
     EffectWindow* Effects() const { return effect_; }
     TextEditor* TextEditorWindow() const { return textEditor_; }
+    ImageEditor* ImageEditorWindow() const { return imageEditor_; }
     // The watermark being edited, and what its effects draw with on this
     // thread: the old-film state (shared with the runs) and the player's
     // and the effect window's effect context.
@@ -181,6 +183,7 @@ class MainWindow : public QMainWindow {
 
     OptionsWindow* options_ = nullptr;
     TextEditor* textEditor_ = nullptr;
+    ImageEditor* imageEditor_ = nullptr;
     OutputWindow* output_ = nullptr;
     VideoInfoWindow* info_ = nullptr;
     EffectWindow* effect_ = nullptr;

@@ -1,6 +1,6 @@
 #pragma once
 // The watermark template of a batch command. Unlike the program, which
-// shows the grey placeholder of a picture it cannot read and warns, a batch
+// shows the default picture in place of one it cannot read and warns, a batch
 // run has nobody to see that: a template naming a picture that cannot be
 // read is refused like a bad field, before any output is written.
 

@@ -13,16 +13,17 @@
 #include <QSaveFile>
 #include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <functional>
 #include <limits>
 #include <vector>
 
 #include "conversion/NewLayerDefaults.h"
 #include "layers/ImageLayer.h"
+#include "layers/PictureFile.h"
 #include "layers/SignLayer.h"
 #include "layers/TextLayer.h"
 #include "layers/WorkBitmap.h"
+#include "layers/image/DefaultPicture.h"
 
 namespace {
 
@@ -431,19 +432,6 @@ QString ResolvedPictureName(const QString& stored, const QDir& folder) {
     return QDir::cleanPath(QDir::isAbsolutePath(stored) ? stored : folder.absoluteFilePath(stored));
 }
 
-// What a picture layer shows while its file is missing: a mid-grey square.
-WorkBitmap PlaceholderPicture() {
-    WorkBitmap picture(32, 32);
-    std::memset(picture.Bits(), 0x80, static_cast<size_t>(picture.Stride() * picture.Height()));
-    return picture;
-}
-
-WorkBitmap PlaceholderMask() {
-    WorkBitmap mask(32, 32);
-    std::memset(mask.Bits(), 0xff, static_cast<size_t>(mask.Stride() * mask.Height()));
-    return mask;
-}
-
 // ---------------------------------------------------------------------------
 // Layers.
 
@@ -641,9 +629,11 @@ std::unique_ptr<TLayer> ImageLayerFromJson(const QJsonObject& object, const QStr
     // field has been checked.
     auto layer = std::make_unique<TImageLayer>(WorkBitmap(), WorkBitmap(), fileName);
     if (layer->Picture.IsEmpty()) {
-        layer->Picture = PlaceholderPicture();
-        layer->PictureMask = PlaceholderMask();
-        tally.missing.push_back({index, fileName});
+        // What the editor shows for a picture it cannot read, and what a
+        // layer naming no file (made from the built-in picture) draws.
+        layer->Picture = DefaultPicture().picture;
+        layer->PictureMask = DefaultPicture().mask;
+        if (!fileName.isEmpty()) tally.missing.push_back({index, fileName});
     } else {
         // Each layer holds its own copy, and a conversion another one.
         tally.pixels += int64_t{layer->Picture.Width()} * layer->Picture.Height();
@@ -864,7 +854,6 @@ std::optional<QByteArray> ReadTemplateFile(const QString& path, QString* error) 
 
 QString MissingPictureText(const MissingPicture& missing) {
     const QString where = QStringLiteral("layers[%1].FileName: ").arg(missing.layer);
-    if (missing.fileName.isEmpty()) return where + QStringLiteral("no picture file is named");
     return where + QStringLiteral("cannot read the picture %1").arg(missing.fileName);
 }
 

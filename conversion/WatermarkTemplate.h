@@ -26,7 +26,7 @@
 // A picture's FileName is written relative to the template's folder when
 // the picture lies in that folder or below it, else absolute; a relative
 // name is read against the template's folder. A picture that cannot be
-// read gives the layer a grey placeholder picture and the layer keeps its
+// read gives the layer the default picture (our logo) and the layer keeps its
 // FileName, so saving it again loses nothing; the result lists it among
 // the missing pictures, for the caller to warn or refuse.
 //
@@ -85,11 +85,11 @@ inline constexpr int kMaxTemplateLayers = 256;
 inline constexpr int64_t kMaxTemplatePicturePixels = int64_t{1} << 26;
 inline constexpr int64_t kMaxTemplateFileBytes = int64_t{4} << 20;
 
-// An image layer whose picture could not be read; it shows the grey
-// placeholder.
+// An image layer whose picture could not be read; it shows the default
+// picture.
 struct MissingPicture {
     int layer = 0;     // index in the list, 0 the top
-    QString fileName;  // as resolved against the template's folder; empty: none named
+    QString fileName;  // as resolved against the template's folder
 };
 
 struct LoadedTemplate {
@@ -121,8 +121,8 @@ std::optional<LoadedTemplate> LoadWatermarkTemplate(const QString& path, QString
 
 // Reads a template file and, only when all of it is good, replaces `layers`
 // and `effects` with it (the editors' "Open Watermark..."); a refused file
-// leaves both untouched. Pictures that could not be read (shown as
-// placeholders) go to *missingPictures when it is given.
+// leaves both untouched. Pictures that could not be read (shown as the
+// default picture) go to *missingPictures when it is given.
 bool LoadWatermarkTemplateInto(const QString& path, WatermarkLayers& layers,
                                EffectSettings& effects, QString* error,
                                std::vector<MissingPicture>* missingPictures = nullptr);

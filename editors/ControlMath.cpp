@@ -68,3 +68,44 @@ QPointF TextPlacement(int button, int frameWidth, int frameHeight, int fontSize,
     }
     return {x, y};
 }
+
+int SizePercentForOffset(int offset) {
+    return static_cast<int>(RoundToInt(offset * 200.0 / kSizeTrack));
+}
+
+int SizeOffset(int sizePercent) {
+    return static_cast<int>(RoundToInt(sizePercent * 0.21));
+}
+
+QPoint PicturePlacement(int button, int frameWidth, int frameHeight, int drawnWidth,
+                        int drawnHeight) {
+    const double W = frameWidth, H = frameHeight, w = drawnWidth, h = drawnHeight;
+    constexpr int kMargin = 5;
+    const int column = (button - 1) % 3;
+    const int row = (button - 1) / 3;
+    const int x = column == 0   ? kMargin
+                  : column == 1 ? int(RoundToInt((W - w) / 2 / W * 100))
+                                : int(RoundToInt((W - w) / W * 100));
+    const int y = row == 0   ? kMargin
+                  : row == 1 ? int(RoundToInt((H / 2 - h / 2) / H * 100))
+                             : int(RoundToInt((H - h) / H * 100));
+    return {x, y};
+}
+
+QRect ThumbnailRect(QSize picture, QSize box) {
+    if (picture.isEmpty() || box.isEmpty()) return {};
+    const double bw = box.width(), bh = box.height();
+    const double a = double(picture.width()) / picture.height();
+    double pw = bh * a, ph = pw / a;
+    if (pw > bw) {
+        pw = bw;
+        ph = bw / a;
+    }
+    if (ph > bh) {
+        ph = bh;
+        pw = bh * a;
+    }
+    const int left = bw > pw ? int(RoundToInt(bw - pw)) / 2 : 0;
+    const int top = bh > ph ? int(RoundToInt(bh - ph)) / 2 : 0;
+    return {left, top, int(RoundToInt(pw)), int(RoundToInt(ph))};
+}

@@ -3,12 +3,15 @@
 // what a thumb's offset writes into a layer, and where loading a layer puts
 // the thumb. Shared by the text, picture and shape editors.
 
+#include <QPoint>
 #include <QPointF>
+#include <QRect>
 #include <cstdint>
 
 inline constexpr int kOpacityTrack = 160;
 inline constexpr int kRotationTrack = 160;
 inline constexpr int kTileTrack = 72;
+inline constexpr int kSizeTrack = 42;
 inline constexpr int kRotateTimesMax = 10000;  // `ROTATE_X`: whole turns multiplier
 
 // Opacity round(offset x 1.59375) (0..255) and its label round(v x 100 / 255);
@@ -35,3 +38,18 @@ int TileOffset(int tileSpacing);
 // and line height o. Percent positions, unrounded.
 QPointF TextPlacement(int button, int frameWidth, int frameHeight, int fontSize, int textWidth,
                       int textHeight, int lineHeight);
+
+// A picture's size sliders: percent round(offset x 200 / 42) (0..200, 100 at
+// offset 21); the thumb for a percentage, round(p x 0.21).
+int SizePercentForOffset(int offset);
+int SizeOffset(int sizePercent);
+
+// The nine anchor buttons (1 top left .. 9 bottom right, rows first) for a
+// picture drawn w x h on a W x H frame: whole percents; left and top keep
+// a 5 % margin, right and bottom put the picture's edge at the frame's.
+QPoint PicturePlacement(int button, int frameWidth, int frameHeight, int drawnWidth,
+                        int drawnHeight);
+
+// Where a picture is drawn in its thumbnail box: as large as fits with its
+// proportions kept, centred (the free space halved, rounded down).
+QRect ThumbnailRect(QSize picture, QSize box);

@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <cstdlib>
 
 #include "conversion/RunProgress.h"
 #include "editors/LayerListView.h"
@@ -16,6 +17,7 @@
 #include "editors/TimelineView.h"
 #include "editors/TrackSlider.h"
 #include "editors/WatermarkHistory.h"
+#include "layers/Geometry.h"
 #include "media/Decoder.h"
 #include "media/SeekBack.h"
 #include "media/UprightFrame.h"
@@ -516,6 +518,58 @@ void EditorWindow::SetFreezeOthers(bool frozen) {
     frozen_ = frozen;
     freezeOff_->setVisible(!frozen);
     freezeOn_->setVisible(frozen);
+}
+
+void EditorWindow::PreviewReleased(QPointF, Qt::MouseButton) {
+    const bool dragged = session_.MouseDragging;
+    session_.MouseDragging = false;
+    session_.AxisLocked = false;
+    if (dragged) emit changeFinished();
+}
+
+void EditorWindow::DragPosition(double& posX, double& posY, QPointF p, Qt::KeyboardModifiers mods) {
+    EditorSession& s = session_;
+    if (s.PreviewFrame.isNull()) return;
+    const double W = s.PreviewFrame.width(), H = s.PreviewFrame.height();
+    const int x = int(RoundToInt(p.x())), y = int(RoundToInt(p.y()));
+    const double px = double(RoundToInt(posX / 100 * W));
+    const double py = double(RoundToInt(posY / 100 * H));
+    const double newX = (x + px - s.LastMousePos.x()) / W * 100;
+    const double newY = (y + py - s.LastMousePos.y()) / H * 100;
+    if (mods & Qt::ShiftModifier) {
+        if (!s.AxisLocked) {
+            s.AxisLockOrigin = QPoint(x, y);
+            s.AxisLocked = true;
+        }
+        if (std::abs(y - s.AxisLockOrigin.y()) < std::abs(x - s.AxisLockOrigin.x()))
+            posX = newX;
+        else
+            posY = newY;
+    } else {
+        posX = newX;
+        posY = newY;
+    }
+    s.LastMousePos = QPoint(x, y);
+}
+
+void EditorWindow::ConnectValueSlider(TrackSlider* slider, int maxOffset,
+                                      std::function<void(int dx)> dragged) {
+    connect(slider, &TrackSlider::thumbPressed, this, [this](int screenX) {
+        session_.MouseDragging = true;
+        session_.LastMousePos = QPoint(screenX, 0);
+    });
+    connect(slider, &TrackSlider::thumbMoved, this,
+            [this, slider, maxOffset, dragged](int screenX) {
+                if (!session_.MouseDragging || layers_.IsEmpty()) return;
+                const int dx = screenX - session_.LastMousePos.x();
+                slider->SetOffset(DraggedOffset(slider->Offset(), dx, maxOffset));
+                session_.LastMousePos.setX(screenX);
+                dragged(dx);
+            });
+    connect(slider, &TrackSlider::thumbReleased, this, [this] {
+        session_.MouseDragging = false;
+        emit changeFinished();
+    });
 }
 
 void EditorWindow::closeEvent(QCloseEvent* event) {

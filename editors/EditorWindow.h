@@ -111,7 +111,21 @@ class EditorWindow : public QDialog {
     // The mouse on the preview, in frame pixels.
     virtual void PreviewPressed(QPointF, Qt::MouseButton, Qt::KeyboardModifiers) {}
     virtual void PreviewMoved(QPointF, Qt::MouseButtons, Qt::KeyboardModifiers) {}
-    virtual void PreviewReleased(QPointF, Qt::MouseButton) {}
+    // A release ends a drag (and records it when something was dragged).
+    virtual void PreviewReleased(QPointF, Qt::MouseButton);
+
+    // A drag step on the preview to frame point `p` for a layer placed at
+    // (posX, posY) percent: the layer moves by the mouse's movement since
+    // the last step (rounded to whole frame pixels); with Shift only along
+    // the larger movement since the drag began with Shift (equal ones move
+    // y). Not clamped. Nothing without a preview picture.
+    void DragPosition(double& posX, double& posY, QPointF p, Qt::KeyboardModifiers mods);
+    // A value slider dragged by its thumb: the press holds it, each move
+    // shifts it by the pointer's movement while it stays within
+    // 0..maxOffset and then calls `dragged` with that movement (only while
+    // there are layers), the release records the change.
+    void ConnectValueSlider(TrackSlider* slider, int maxOffset,
+                            std::function<void(int dx)> dragged);
 
     // Runs `load` with ControlsLoading set.
     void Loading(const std::function<void()>& load);

@@ -105,7 +105,8 @@ void TextEditor::Build() {
     grid->addWidget(new QLabel(tr("Opacity"), area), row, 0);
     grid->addWidget(opacity_, row, 1, 1, 2);
     grid->addWidget(opacityLabel_, row++, 3);
-    ConnectDrag(opacity_, kOpacityTrack, [this](int offset) { OpacityDragged(offset); });
+    ConnectValueSlider(opacity_, kOpacityTrack,
+                       [this](int) { OpacityDragged(opacity_->Offset()); });
 
     rotation_ = new TrackSlider(kRotationTrack, area);
     rotation_->setObjectName("Rotate_JD");
@@ -118,7 +119,8 @@ void TextEditor::Build() {
     grid->addWidget(rotation_, row, 1, 1, 2);
     grid->addWidget(rotationLabel_, row++, 3);
     grid->addWidget(rotateTimes_, row++, 1);
-    ConnectDrag(rotation_, kRotationTrack, [this](int offset) { RotationDragged(offset); });
+    ConnectValueSlider(rotation_, kRotationTrack,
+                       [this](int) { RotationDragged(rotation_->Offset()); });
     connect(rotateTimes_, &QSpinBox::valueChanged, this, [this] {
         RotationDragged(rotation_->Offset());
         emit changeFinished();
@@ -137,10 +139,7 @@ void TextEditor::Build() {
         TileChanged();
         emit changeFinished();
     });
-    ConnectDrag(tile_, kTileTrack, [this](int offset) {
-        tile_->SetOffset(offset);
-        TileChanged();
-    });
+    ConnectValueSlider(tile_, kTileTrack, [this](int) { TileChanged(); });
 
     scroll_ = new QCheckBox(tr("Enable Scrolling"), area);
     scroll_->setObjectName("CheckBox14");
@@ -194,27 +193,6 @@ void TextEditor::Build() {
     }
     grid->addLayout(placement, row++, 0, 1, 2);
     grid->setRowStretch(row, 1);
-}
-
-void TextEditor::ConnectDrag(TrackSlider* slider, int maxOffset, std::function<void(int)> dragged) {
-    connect(slider, &TrackSlider::thumbPressed, this, [this](int screenX) {
-        Session().MouseDragging = true;
-        Session().LastMousePos = QPoint(screenX, 0);
-    });
-    connect(slider, &TrackSlider::thumbMoved, this,
-            [this, slider, maxOffset, dragged](int screenX) {
-                EditorSession& s = Session();
-                if (!s.MouseDragging || Layers().IsEmpty()) return;
-                const int offset =
-                    DraggedOffset(slider->Offset(), screenX - s.LastMousePos.x(), maxOffset);
-                slider->SetOffset(offset);
-                s.LastMousePos.setX(screenX);
-                dragged(offset);
-            });
-    connect(slider, &TrackSlider::thumbReleased, this, [this] {
-        Session().MouseDragging = false;
-        emit changeFinished();
-    });
 }
 
 TTextLayer* TextEditor::SelectedTextLayer() const {
@@ -470,44 +448,15 @@ void TextEditor::PreviewMoved(QPointF p, Qt::MouseButtons buttons, Qt::KeyboardM
     }
     TTextLayer* layer = SelectedTextLayer();
     if (!layer || !overText_ || s.PreviewFrame.isNull()) return;
-    const double W = s.PreviewFrame.width(), H = s.PreviewFrame.height();
     TMyTEXT_LAYER& state = layer->State;
-    const int x = int(RoundToInt(p.x())), y = int(RoundToInt(p.y()));
-    const double px = double(RoundToInt(state.PosX / 100 * W));
-    const double py = double(RoundToInt(state.PosY / 100 * H));
-    const double newX = (x + px - s.LastMousePos.x()) / W * 100;
-    const double newY = (y + py - s.LastMousePos.y()) / H * 100;
-    if (mods & Qt::ShiftModifier) {
-        if (!s.AxisLocked) {
-            s.AxisLockOrigin = QPoint(x, y);
-            s.AxisLocked = true;
-        }
-        // Along the larger movement since the drag began with Shift; equal
-        // movements move y.
-        if (std::abs(y - s.AxisLockOrigin.y()) < std::abs(x - s.AxisLockOrigin.x()))
-            state.PosX = newX;
-        else
-            state.PosY = newY;
-    } else {
-        state.PosX = newX;
-        state.PosY = newY;
-    }
+    DragPosition(state.PosX, state.PosY, p, mods);
     Loading([&] {
         textX_->setValue(state.PosX);
         textY_->setValue(state.PosY);
     });
-    s.LastMousePos = QPoint(x, y);
     if (TMyTEXT_LAYER* key = SelectedKey()) {
         key->PosX = state.PosX;
         key->PosY = state.PosY;
     }
     RenderPreview();
-}
-
-void TextEditor::PreviewReleased(QPointF, Qt::MouseButton) {
-    EditorSession& s = Session();
-    const bool dragged = s.MouseDragging;
-    s.MouseDragging = false;
-    s.AxisLocked = false;
-    if (dragged) emit changeFinished();
 }

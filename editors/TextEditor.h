@@ -56,7 +56,6 @@ class TextEditor : public EditorWindow {
     void LoadKey(TLayer& layer, int key) override;
     void PreviewPressed(QPointF p, Qt::MouseButton button, Qt::KeyboardModifiers) override;
     void PreviewMoved(QPointF p, Qt::MouseButtons buttons, Qt::KeyboardModifiers mods) override;
-    void PreviewReleased(QPointF p, Qt::MouseButton button) override;
 
   private:
     void Build();
@@ -73,7 +72,6 @@ class TextEditor : public EditorWindow {
     // The key under the playhead, to write animated fields into too.
     TMyTEXT_LAYER* SelectedKey() const;
     int PickTextAt(QPointF framePoint) const;
-    void ConnectDrag(TrackSlider* slider, int maxOffset, std::function<void(int)> dragged);
 
     Settings& settings_;
     TextStyleDialog* style_ = nullptr;

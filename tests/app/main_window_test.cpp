@@ -22,12 +22,15 @@
 #include "conversion/ui/AddDialogs.h"
 #include "conversion/ui/JobListView.h"
 #include "conversion/ui/OutputWindow.h"
+#include "editors/ImageEditor.h"
 #include "effects/EffectSettings.h"
 #include "effects/ui/EffectWindow.h"
 #include "layers/ImageLayer.h"
+#include "layers/PictureFile.h"
 #include "layers/SignLayer.h"
 #include "layers/TextLayer.h"
 #include "layers/WatermarkLayers.h"
+#include "layers/image/DefaultPicture.h"
 #include "maintenance/UpdateCheck.h"
 #include "maintenance/UpdateSettings.h"
 #include "media_fixtures.h"
@@ -206,6 +209,10 @@ void MainWindowTest::enablingFollowsAddAndClear() {
     Item(*window_, "File", "File Information")->trigger();
     QCOMPARE(shown, static_cast<QDialog*>(window_->InfoWindow()));
     QCOMPARE(window_->InfoWindow()->SourcePath(), second);
+    // "Add Image" opens the image editor on it.
+    QVERIFY(ButtonEnabled(*window_, "ADD_IMAGE_BUTTON"));
+    Item(*window_, "Edit", "Add Image")->trigger();
+    QCOMPARE(shown, static_cast<QDialog*>(window_->ImageEditorWindow()));
 
     Item(*window_, "Edit", "Remove")->trigger();
     QCOMPARE(window_->Jobs().Count(), 1);
@@ -264,7 +271,7 @@ void MainWindowTest::watermarkTemplateRoundTripsThroughTheMenu() {
     QCOMPARE(reports_.size(), 1);
 }
 
-// The watermark is loaded with grey placeholders, as the editors expect,
+// The watermark is loaded with the default picture, as the editors show it,
 // and one message names every picture that is missing.
 void MainWindowTest::openWatermarkNamesThePicturesThatCannotBeRead() {
     QImage picture(5, 4, QImage::Format_RGB32);
@@ -282,13 +289,12 @@ void MainWindowTest::openWatermarkNamesThePicturesThatCannotBeRead() {
     QCOMPARE(window_->Document().Layers().Count(), 3);
     const auto& gone = static_cast<const TImageLayer&>(window_->Document().Layers().At(0));
     QCOMPARE(gone.FileName, dir_->filePath(QStringLiteral("gone.png")));
-    QCOMPARE(gone.Picture.Width(), 32);
-    QCOMPARE(static_cast<const TImageLayer&>(window_->Document().Layers().At(1)).Picture.Width(),
-             5);
+    QCOMPARE(gone.Picture, DefaultPicture().picture);
+    QCOMPARE(static_cast<const TImageLayer&>(window_->Document().Layers().At(1)).Picture.Width(), 5);
     QCOMPARE(reports_.size(), 1);
     QCOMPARE(reports_.first(),
              QStringLiteral("The watermark is loaded, but these pictures cannot be read; their "
-                            "layers show a grey square instead:\n"
+                            "layers show the default picture instead:\n"
                             "layers[0].FileName: cannot read the picture %1\n"
                             "layers[2].FileName: cannot read the picture /no/such/logo.gif")
                  .arg(dir_->filePath(QStringLiteral("gone.png"))));

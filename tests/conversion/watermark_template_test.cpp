@@ -14,8 +14,10 @@
 #include "conversion/NewLayerDefaults.h"
 #include "conversion/WatermarkTemplate.h"
 #include "layers/ImageLayer.h"
+#include "layers/PictureFile.h"
 #include "layers/SignLayer.h"
 #include "layers/TextLayer.h"
+#include "layers/image/DefaultPicture.h"
 
 namespace {
 
@@ -351,7 +353,7 @@ TEST(WatermarkTemplate, LeftOutFieldsTakeTheEditorsNewLayerValues) {
     EXPECT_EQ(image.State.WidthPercent, 100);
     EXPECT_EQ(image.State.Opacity, 255);
     EXPECT_EQ(image.KeepLooping, 1);
-    // A missing picture keeps its name and shows a placeholder.
+    // A missing picture keeps its name and shows the default picture.
     EXPECT_EQ(image.FileName, QDir(dir.path()).filePath("missing.png"));
     EXPECT_FALSE(image.Picture.IsEmpty());
     EXPECT_EQ(image.Picture.Width(), image.PictureMask.Width());
@@ -751,8 +753,9 @@ TEST(WatermarkTemplate, ValuesAtTheirBoundsAreTaken) {
     EXPECT_EQ(static_cast<const TSignLayer&>(loaded->layers.At(4)).State.Points.size(), 1000u);
 }
 
-// A picture that cannot be read leaves a placeholder in its layer and is
-// listed with the layer's index and the name as resolved.
+// A picture that cannot be read leaves the default picture in its layer and is
+// listed with the layer's index and the name as resolved; a layer naming no
+// file is the built-in picture, drawn as it is and not listed.
 TEST(WatermarkTemplate, PicturesThatCannotBeReadAreListed) {
     QTemporaryDir dir;
     WritePicture(dir.filePath("good.png"), 3, 2);
@@ -775,14 +778,13 @@ TEST(WatermarkTemplate, PicturesThatCannotBeReadAreListed) {
     EXPECT_EQ(texts,
               (QStringList{
                   "layers[0].FileName: cannot read the picture " + folder.filePath("missing.png"),
-                  "layers[3].FileName: no picture file is named",
                   "layers[4].FileName: cannot read the picture " + folder.filePath("junk.png"),
                   "layers[5].FileName: cannot read the picture " + folder.filePath("folder.png"),
               }));
     for (int i : {0, 3, 4, 5}) {
         const auto& image = static_cast<const TImageLayer&>(loaded->layers.At(i));
-        EXPECT_EQ(image.Picture.Width(), 32) << "layer " << i;  // the placeholder
-        EXPECT_EQ(image.PictureMask.Width(), 32) << "layer " << i;
+        EXPECT_EQ(image.Picture, DefaultPicture().picture) << "layer " << i;
+        EXPECT_EQ(image.PictureMask, DefaultPicture().mask) << "layer " << i;
     }
     EXPECT_EQ(static_cast<const TImageLayer&>(loaded->layers.At(1)).Picture.Width(), 3);
 }
