@@ -62,9 +62,10 @@ void PreviewMatchesOutputTest::keyedTextAtAndBetweenKeys() {
     QTemporaryDir dir;
     Settings settings(dir.filePath("Setup.ini"), dir.path());
     EditorSession session;
-    WatermarkLayers layers;
+    WatermarkDocument document;
+    WatermarkLayers& layers = document.Layers();
     Decoder decoder;
-    TextEditor editor(session, layers, decoder, settings);
+    TextEditor editor(session, document, decoder, settings);
     editor.show();
     QVERIFY(editor.Activate(video, probe.File().duration));
     editor.Timeline()->SetScale(TimelineScale::Seconds);
