@@ -2,15 +2,18 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QSaveFile>
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "conversion/RunProgress.h"
+#include "conversion/WatermarkTemplate.h"
 #include "editors/LayerListView.h"
 #include "editors/PreviewDisplay.h"
 #include "editors/TimelineView.h"
@@ -48,7 +51,12 @@ int EditorWindow::TickForSpeedItem(int item) {
 
 EditorWindow::EditorWindow(EditorSession& session, WatermarkLayers& layers, Decoder& decoder,
                            LayerKind kind, QWidget* parent)
-    : QDialog(parent), session_(session), layers_(layers), decoder_(decoder), kind_(kind) {
+    : QDialog(parent),
+      session_(session),
+      layers_(layers),
+      decoder_(decoder),
+      kind_(kind),
+      previewDir_(qEnvironmentVariable("TESSALY_TEST_PREVIEW_DIR")) {
     message = [](QWidget* parent, const QString& text, const QString& caption) {
         QMessageBox::information(parent, caption, text);
     };
@@ -65,9 +73,7 @@ EditorWindow::EditorWindow(EditorSession& session, WatermarkLayers& layers, Deco
     openErrorTimer_.setSingleShot(true);
     openErrorTimer_.setInterval(kOpenErrorDelayMs);
     connect(&openErrorTimer_, &QTimer::timeout, this, &EditorWindow::ShowOpenError);
-    connect(this, &EditorWindow::changeFinished, this, [this] {
-        if (history_) history_->Record(layers_);
-    });
+    connect(this, &EditorWindow::changeFinished, this, &EditorWindow::RecordChange);
     BuildWindow();
 }
 
@@ -294,6 +300,13 @@ void EditorWindow::RenderPreview() {
         if (layer.Enabled) layer.Render(session_.PreviewFrame, 0, time);
     }
     display_->Show(session_.PreviewFrame);
+    if (!previewDir_.isEmpty() && !Playing()) WritePreviewForTests(time);
+}
+
+void EditorWindow::WritePreviewForTests(int64_t time) const {
+    // Whole or not at all: the reader waits for the name to appear.
+    QSaveFile file(QDir(previewDir_).filePath(QStringLiteral("preview-%1.png").arg(time)));
+    if (file.open(QIODevice::WriteOnly) && session_.PreviewFrame.save(&file, "PNG")) file.commit();
 }
 
 void EditorWindow::SeekPreview(int64_t time) {
@@ -375,13 +388,40 @@ void EditorWindow::OnReleased(bool keysChanged) {
     if (keysChanged) emit changeFinished();
 }
 
+void EditorWindow::RecordChange() {
+    if (!history_ || history_->Record(layers_)) return;
+    history_->Revert(layers_);
+    ShowRestoredLayers();
+    message(this,
+            QStringLiteral("The watermark would be too large to save as a template: the change "
+                           "was taken back."),
+            windowTitle());
+}
+
+bool EditorWindow::RoomForLayer() {
+    if (layers_.Count() < kMaxTemplateLayers) return true;
+    message(this, QStringLiteral("A watermark holds at most %1 layers.").arg(kMaxTemplateLayers),
+            windowTitle());
+    return false;
+}
+
 void EditorWindow::Undo() {
-    if (session_.MouseDragging || !history_ || !history_->Undo(layers_)) return;
+    if (session_.MouseDragging || !history_ || !history_->CanUndo()) return;
+    QString error;
+    if (!history_->Undo(layers_, &error)) {
+        message(this, QStringLiteral("This step cannot be undone: ") + error, windowTitle());
+        return;
+    }
     ShowRestoredLayers();
 }
 
 void EditorWindow::Redo() {
-    if (session_.MouseDragging || !history_ || !history_->Redo(layers_)) return;
+    if (session_.MouseDragging || !history_ || !history_->CanRedo()) return;
+    QString error;
+    if (!history_->Redo(layers_, &error)) {
+        message(this, QStringLiteral("This step cannot be redone: ") + error, windowTitle());
+        return;
+    }
     ShowRestoredLayers();
 }
 

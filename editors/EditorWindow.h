@@ -48,6 +48,10 @@ class EditorWindow : public QDialog {
 
     // Draws every enabled layer, last to first, on the decoder's picture at
     // the playhead's time into the session's PreviewFrame and shows it.
+    // With TESSALY_TEST_PREVIEW_DIR set (the screenshot walk-through, which
+    // compares the preview with the conversion's output), every picture
+    // shown while not playing is also written there as
+    // preview-<layer time in microseconds>.png.
     void RenderPreview();
     // Seeks the decoder to `time`; past the last decodable picture, steps
     // back from the end 10 ms at a time.
@@ -110,6 +114,8 @@ class EditorWindow : public QDialog {
     virtual void PreviewMoved(QPointF, Qt::MouseButtons, Qt::KeyboardModifiers) {}
     virtual void PreviewReleased(QPointF, Qt::MouseButton) {}
 
+    // Whether a template still holds one more layer; when not, says so.
+    bool RoomForLayer();
     // Runs `load` with ControlsLoading set.
     void Loading(const std::function<void()>& load);
     // Reloads the current layer into the controls when it is of our kind.
@@ -121,6 +127,9 @@ class EditorWindow : public QDialog {
 
   private:
     void BuildWindow();
+    // A finished change is recorded; one that makes the watermark larger
+    // than a template may be is taken back, with a message.
+    void RecordChange();
     void OnSeekRequested(int64_t time);
     void OnReleased(bool keysChanged);
     // After undo or redo replaced the layers.
@@ -132,6 +141,7 @@ class EditorWindow : public QDialog {
     void ShowScale();
     void ApplyKeyButtons();
     void ShowOpenError();
+    void WritePreviewForTests(int64_t time) const;
 
     EditorSession& session_;
     WatermarkLayers& layers_;
@@ -140,6 +150,7 @@ class EditorWindow : public QDialog {
     WatermarkHistory* history_ = nullptr;
     bool frozen_ = false;
     int rotation_ = 0;  // the video's display rotation
+    QString previewDir_;  // TESSALY_TEST_PREVIEW_DIR
 
     PreviewDisplay* display_ = nullptr;
     QWidget* controls_ = nullptr;
