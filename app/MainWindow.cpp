@@ -78,6 +78,7 @@ constexpr const char* kStyleSheet = R"(
 QToolButton { border: 1px solid transparent; border-radius: 6px; padding: 3px; color: #333b48; }
 QToolButton:hover:enabled { background: #e8effd; border-color: #c9d8f8; }
 QToolButton:pressed { background: #d5e2fb; }
+QToolButton:checked { background: #d5e2fb; border-color: #9fb8ee; }
 QToolButton:disabled { color: #a8afba; }
 QToolButton#RUN_Button { background: #2f6fed; color: white; font-weight: bold; border-radius: 8px;
                          padding: 6px 14px; }

@@ -293,7 +293,7 @@ const std::vector<Field<TMyTEXT_LAYER>>& TextFields() {
         Flag("Bold", &R::Bold),
         Flag("Italic", &R::Italic),
         Text("FontName", &R::FontName),
-        Whole("FontSize", &R::FontSize, 0, 100000),
+        Whole("FontSize", &R::FontSize, 0, kMaxTemplateFontSize),
         Whole("LineSpacing", &R::LineSpacing, -10000, 10000),
         Whole("CharSpacing", &R::CharSpacing, -10000, 10000),
         Flag("AlignLeft", &R::AlignLeft),

@@ -77,6 +77,7 @@ inline constexpr double kMaxTemplatePosition = 10000;
 inline constexpr int64_t kMaxTemplateAngle = 3600000;
 inline constexpr int64_t kMaxTemplateTime = int64_t{24} * 3600 * 1000000;
 inline constexpr double kMaxTemplateSizeRatio = 1000;
+inline constexpr int kMaxTemplateFontSize = 100000;
 inline constexpr int kMaxTemplatePoints = 1000;
 inline constexpr int kMaxTemplateKeyframes = 10000;
 inline constexpr int kMaxTemplateTextLines = 100;

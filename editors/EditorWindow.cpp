@@ -2,16 +2,19 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QSaveFile>
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cstdlib>
 
 #include "conversion/RunProgress.h"
+#include "conversion/WatermarkTemplate.h"
 #include "editors/LayerListView.h"
 #include "editors/PreviewDisplay.h"
 #include "editors/TimelineView.h"
@@ -55,7 +58,8 @@ EditorWindow::EditorWindow(EditorSession& session, WatermarkDocument& document, 
       document_(document),
       layers_(document.Layers()),
       decoder_(decoder),
-      kind_(kind) {
+      kind_(kind),
+      previewDir_(qEnvironmentVariable("TESSALY_TEST_PREVIEW_DIR")) {
     message = [](QWidget* parent, const QString& text, const QString& caption) {
         QMessageBox::information(parent, caption, text);
     };
@@ -72,10 +76,7 @@ EditorWindow::EditorWindow(EditorSession& session, WatermarkDocument& document, 
     openErrorTimer_.setSingleShot(true);
     openErrorTimer_.setInterval(kOpenErrorDelayMs);
     connect(&openErrorTimer_, &QTimer::timeout, this, &EditorWindow::ShowOpenError);
-    connect(this, &EditorWindow::changeFinished, this, [this] {
-        if (history_) history_->Record(layers_);
-        document_.NotifyChanged();
-    });
+    connect(this, &EditorWindow::changeFinished, this, &EditorWindow::RecordChange);
     BuildWindow();
 }
 
@@ -302,6 +303,13 @@ void EditorWindow::RenderPreview() {
         if (layer.Enabled) layer.Render(session_.PreviewFrame, 0, time);
     }
     display_->Show(session_.PreviewFrame);
+    if (!previewDir_.isEmpty() && !Playing()) WritePreviewForTests(time);
+}
+
+void EditorWindow::WritePreviewForTests(int64_t time) const {
+    // Whole or not at all: the reader waits for the name to appear.
+    QSaveFile file(QDir(previewDir_).filePath(QStringLiteral("preview-%1.png").arg(time)));
+    if (file.open(QIODevice::WriteOnly) && session_.PreviewFrame.save(&file, "PNG")) file.commit();
 }
 
 void EditorWindow::SeekPreview(int64_t time) {
@@ -383,13 +391,43 @@ void EditorWindow::OnReleased(bool keysChanged) {
     if (keysChanged) emit changeFinished();
 }
 
+void EditorWindow::RecordChange() {
+    if (!history_ || history_->Record(layers_)) {
+        document_.NotifyChanged();
+        return;
+    }
+    history_->Revert(layers_);
+    ShowRestoredLayers();
+    message(this,
+            QStringLiteral("The watermark would be too large to save as a template: the change "
+                           "was taken back."),
+            windowTitle());
+}
+
+bool EditorWindow::RoomForLayer() {
+    if (layers_.Count() < kMaxTemplateLayers) return true;
+    message(this, QStringLiteral("A watermark holds at most %1 layers.").arg(kMaxTemplateLayers),
+            windowTitle());
+    return false;
+}
+
 void EditorWindow::Undo() {
-    if (session_.MouseDragging || !history_ || !history_->Undo(layers_)) return;
+    if (session_.MouseDragging || !history_ || !history_->CanUndo()) return;
+    QString error;
+    if (!history_->Undo(layers_, &error)) {
+        message(this, QStringLiteral("This step cannot be undone: ") + error, windowTitle());
+        return;
+    }
     ShowRestoredLayers();
 }
 
 void EditorWindow::Redo() {
-    if (session_.MouseDragging || !history_ || !history_->Redo(layers_)) return;
+    if (session_.MouseDragging || !history_ || !history_->CanRedo()) return;
+    QString error;
+    if (!history_->Redo(layers_, &error)) {
+        message(this, QStringLiteral("This step cannot be redone: ") + error, windowTitle());
+        return;
+    }
     ShowRestoredLayers();
 }
 
@@ -534,8 +572,11 @@ void EditorWindow::DragPosition(double& posX, double& posY, QPointF p, Qt::Keybo
     const int x = int(RoundToInt(p.x())), y = int(RoundToInt(p.y()));
     const double px = double(RoundToInt(posX / 100 * W));
     const double py = double(RoundToInt(posY / 100 * H));
-    const double newX = (x + px - s.LastMousePos.x()) / W * 100;
-    const double newY = (y + py - s.LastMousePos.y()) / H * 100;
+    // Not held to the frame, only to the positions a template holds.
+    const double newX = std::clamp((x + px - s.LastMousePos.x()) / W * 100,
+                                   -kMaxTemplatePosition, kMaxTemplatePosition);
+    const double newY = std::clamp((y + py - s.LastMousePos.y()) / H * 100,
+                                   -kMaxTemplatePosition, kMaxTemplatePosition);
     if (mods & Qt::ShiftModifier) {
         if (!s.AxisLocked) {
             s.AxisLockOrigin = QPoint(x, y);

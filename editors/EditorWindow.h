@@ -51,6 +51,10 @@ class EditorWindow : public QDialog {
 
     // Draws every enabled layer, last to first, on the decoder's picture at
     // the playhead's time into the session's PreviewFrame and shows it.
+    // With TESSALY_TEST_PREVIEW_DIR set (the screenshot walk-through, which
+    // compares the preview with the conversion's output), every picture
+    // shown while not playing is also written there as
+    // preview-<layer time in microseconds>.png.
     void RenderPreview();
     // Seeks the decoder to `time`; past the last decodable picture, steps
     // back from the end 10 ms at a time.
@@ -127,6 +131,8 @@ class EditorWindow : public QDialog {
     void ConnectValueSlider(TrackSlider* slider, int maxOffset,
                             std::function<void(int dx)> dragged);
 
+    // Whether a template still holds one more layer; when not, says so.
+    bool RoomForLayer();
     // Runs `load` with ControlsLoading set.
     void Loading(const std::function<void()>& load);
     // Reloads the current layer into the controls when it is of our kind.
@@ -138,6 +144,9 @@ class EditorWindow : public QDialog {
 
   private:
     void BuildWindow();
+    // A finished change is recorded; one that makes the watermark larger
+    // than a template may be is taken back, with a message.
+    void RecordChange();
     void OnSeekRequested(int64_t time);
     void OnReleased(bool keysChanged);
     // After undo or redo replaced the layers.
@@ -149,6 +158,7 @@ class EditorWindow : public QDialog {
     void ShowScale();
     void ApplyKeyButtons();
     void ShowOpenError();
+    void WritePreviewForTests(int64_t time) const;
 
     EditorSession& session_;
     WatermarkDocument& document_;
@@ -158,6 +168,7 @@ class EditorWindow : public QDialog {
     WatermarkHistory* history_ = nullptr;
     bool frozen_ = false;
     int rotation_ = 0;  // the video's display rotation
+    QString previewDir_;  // TESSALY_TEST_PREVIEW_DIR
 
     PreviewDisplay* display_ = nullptr;
     QWidget* controls_ = nullptr;

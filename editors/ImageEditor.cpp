@@ -16,6 +16,7 @@
 
 #include "app/Settings.h"
 #include "conversion/NewLayerDefaults.h"
+#include "conversion/WatermarkTemplate.h"
 #include "editors/ControlMath.h"
 #include "editors/LayerListView.h"
 #include "editors/PictureThumbnail.h"
@@ -29,7 +30,7 @@
 
 namespace {
 
-constexpr double kPositionRange = 10000;  // percent; pictures may stand outside the frame
+constexpr double kPositionRange = kMaxTemplatePosition;  // percent; pictures may stand outside the frame
 
 const char* const kBlendModes[] = {"Normal",  "Linear Dodge", "Linear Burn", "Multiply",  "Screen",
                                    "Lighten", "Darken",       "Exclusion",   "Difference"};
@@ -351,6 +352,7 @@ void ImageEditor::LoadKey(TLayer& layer, int key) {
 }
 
 void ImageEditor::AddImageLayer() {
+    if (!RoomForLayer()) return;
     auto layer = std::make_unique<TImageLayer>(DefaultPicture().picture, DefaultPicture().mask,
                                                currentPath_);
     TMyImage_LAYER& s = layer->State;

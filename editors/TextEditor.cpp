@@ -10,9 +10,11 @@
 #include <QSpinBox>
 #include <QToolButton>
 #include <chrono>
+#include <optional>
 
 #include "app/Settings.h"
 #include "conversion/NewLayerDefaults.h"
+#include "conversion/WatermarkTemplate.h"
 #include "editors/ControlMath.h"
 #include "editors/LayerListView.h"
 #include "editors/PreviewDisplay.h"
@@ -24,7 +26,8 @@
 
 namespace {
 
-constexpr double kPositionRange = 10000;  // percent; text may stand outside the frame
+// Percent; text may stand outside the frame, as far as a template holds.
+constexpr double kPositionRange = kMaxTemplatePosition;
 
 const char* const kScrollNotice =
     "After activated the \"Scrolling\" function, you will can not \n"
@@ -35,6 +38,21 @@ QLabel* ValueLabel(const char* name, QWidget* parent) {
     label->setObjectName(QLatin1String(name));
     label->setMinimumWidth(36);
     return label;
+}
+
+// The text cut to what a template holds: its first lines, each cut to the
+// longest a line may be. Null when it already fits.
+std::optional<QString> CutToTemplate(const QString& text) {
+    QStringList lines = text.split(u'\n');
+    bool cut = lines.size() > kMaxTemplateTextLines;
+    if (cut) lines.resize(kMaxTemplateTextLines);
+    for (QString& line : lines) {
+        if (line.size() <= kMaxTemplateLineLength) continue;
+        line.truncate(kMaxTemplateLineLength);
+        cut = true;
+    }
+    if (!cut) return std::nullopt;
+    return lines.join(u'\n');
 }
 
 }  // namespace
@@ -258,6 +276,7 @@ void TextEditor::LoadKey(TLayer& layer, int key) {
 }
 
 void TextEditor::AddTextLayer() {
+    if (!RoomForLayer()) return;
     const QStringList lines = Text();
     auto layer = std::make_unique<TTextLayer>(lines);
     TMyTEXT_LAYER& s = layer->State;
@@ -299,6 +318,14 @@ void TextEditor::AppendToText(const QString& symbol) {
 
 void TextEditor::TextChanged() {
     if (Session().ControlsLoading) return;
+    // Typed or pasted past what a template holds: the rest is cut off, so
+    // every text the box shows can be saved and read back.
+    if (const std::optional<QString> cut = CutToTemplate(memo_->toPlainText())) {
+        Loading([&] {
+            memo_->setPlainText(*cut);
+            memo_->moveCursor(QTextCursor::End);
+        });
+    }
     const QStringList lines = Text();
     TTextLayer* layer = SelectedTextLayer();
     if (lines.isEmpty() || !layer) return;
@@ -395,8 +422,11 @@ void TextEditor::AutoSizeClicked() {
     if (!layer || frame.isNull()) return;
     TMyTEXT_LAYER& s = layer->State;
     s.AutoSize = autoSize_->isChecked();
-    s.AutoFontRatio = double(s.FontSize) / frame.width();
-    s.AutoLineSpacingRatio = double(s.LineSpacing) / frame.height();
+    // Held to what a template holds; only a huge font on a tiny video
+    // reaches the bound.
+    s.AutoFontRatio = std::min(double(s.FontSize) / frame.width(), kMaxTemplateSizeRatio);
+    s.AutoLineSpacingRatio = std::clamp(double(s.LineSpacing) / frame.height(),
+                                        -kMaxTemplateSizeRatio, kMaxTemplateSizeRatio);
     RenderPreview();
     emit changeFinished();
 }

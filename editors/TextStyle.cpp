@@ -1,9 +1,13 @@
 #include "editors/TextStyle.h"
 
+#include <algorithm>
+
+#include "conversion/WatermarkTemplate.h"
+
 int FontSizeFromText(const QString& text, int fallback) {
     bool ok = false;
     const int size = text.toInt(&ok);
-    return ok ? size : fallback;
+    return ok ? std::clamp(size, 0, kMaxTemplateFontSize) : fallback;
 }
 
 TextStyle StyleOf(const TMyTEXT_LAYER& s) {

@@ -31,8 +31,8 @@ struct TextStyle {
     bool operator==(const TextStyle&) const = default;
 };
 
-// The size box's text as a font size: a whole number, else `fallback` (20
-// in the dialog, 18 for a new layer).
+// The size box's text as a font size: a whole number (at most the largest
+// a template holds), else `fallback` (20 in the dialog, 18 for a new layer).
 int FontSizeFromText(const QString& text, int fallback);
 
 // The dialog's controls loaded from a layer, and the layer's style fields

@@ -95,8 +95,9 @@ void TextStyleDialog::Build() {
     size_->setObjectName("fontsizeBox");
     size_->setEditable(true);
     for (const char* size : kSizes) size_->addItem(QLatin1String(size));
+    // Digits only, as many as the largest size needs.
     size_->lineEdit()->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), size_));
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,6}")), size_));
     grid->addWidget(new QLabel(tr("Font"), this), row, 0);
     grid->addWidget(font_, row, 1, 1, 3);
     grid->addWidget(size_, row++, 4);

@@ -5,6 +5,8 @@
 #include <QPolygon>
 #include <QScrollBar>
 
+#include "conversion/WatermarkTemplate.h"
+
 namespace {
 
 const QColor kTickDark(0, 70, 0);
@@ -35,6 +37,12 @@ void PaintSegment(QPainter& p, int c, int label) {
     const int left = label == 0 ? c : c - width / 2;
     p.drawText(QRect(left, 18, width + 1, p.fontMetrics().height()), Qt::AlignLeft | Qt::AlignTop,
                text);
+}
+
+// Whether a template holds one more key of `layer`, at `time`.
+bool RoomForKey(const TLayer& layer, int64_t time) {
+    return layer.KeyframeCount() < static_cast<size_t>(kMaxTemplateKeyframes) && time >= 0 &&
+           time <= kMaxTemplateTime;
 }
 
 QPolygon Diamond(int k) {
@@ -68,6 +76,7 @@ void TimelineView::Refresh() {
         std::vector<int64_t> times;
         for (size_t i = 0; i < layer->KeyframeCount(); ++i) times.push_back(layer->KeyTime(i));
         buttons_ = KeyButtonsFor(times, session_.PlayheadX, geometry);
+        buttons_.add = buttons_.add && RoomForKey(*layer, session_.PlayheadLayerTime());
         layer->SetSelectedKeyIndex(buttons_.selectedKey);
         emit keyButtonsChanged(buttons_);
     }
@@ -173,7 +182,7 @@ void TimelineView::Press(QPoint p, Grip grip, bool shift) {
         if (!layer || key < 0) return;
         emit keyLoadRequested(key);
         const int k = geometry.KeyColumn(layer->KeyTime(static_cast<size_t>(key)));
-        const int64_t snapped = geometry.SnappedKeyTime(k);
+        const int64_t snapped = std::min(geometry.SnappedKeyTime(k), kMaxTemplateTime);
         keysChanged_ = keysChanged_ || snapped != layer->KeyTime(static_cast<size_t>(key));
         layer->SetKeyTime(static_cast<size_t>(key), snapped);
         x = k + kTimelineMargin;
@@ -205,6 +214,9 @@ void TimelineView::Drag(QPoint p) {
         if (key < 0 || key >= static_cast<int>(layer->KeyframeCount())) return;
         const int v = geometry.KeyColumn(layer->KeyTime(static_cast<size_t>(key))) + dx;
         if (v < 0 || v > geometry.Span()) return;
+        // Keys stay where a template holds them; a copy needs room for one more.
+        const int64_t newTime = LayerTime(geometry.PlayheadTimeForColumn(session_.PlayheadX + dx));
+        if (newTime > kMaxTemplateTime || (keyCopyPending_ && !RoomForKey(*layer, newTime))) return;
         session_.PlacePlayheadAtColumn(session_.PlayheadX + dx);
         AutoScroll();
         const int64_t time = session_.PlayheadLayerTime();
@@ -239,7 +251,7 @@ void TimelineView::Release() {
 
 void TimelineView::AddKey() {
     TLayer* layer = EditedLayer();
-    if (!layer) return;
+    if (!layer || !RoomForKey(*layer, session_.PlayheadLayerTime())) return;
     layer->SetStateTime(session_.PlayheadLayerTime());
     layer->AddKeyframe();
     Refresh();

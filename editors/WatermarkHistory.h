@@ -6,6 +6,7 @@
 // the picture cache.
 
 #include <QByteArray>
+#include <QString>
 #include <deque>
 
 #include "layers/WatermarkLayers.h"
@@ -20,18 +21,24 @@ class WatermarkHistory {
     // after a template is opened).
     void Reset(const WatermarkLayers& layers);
     // After a finished change; nothing when the watermark did not change.
-    void Record(const WatermarkLayers& layers);
+    // False, recording nothing, when the watermark has grown too large to
+    // be saved as a template (Revert then takes the change back).
+    bool Record(const WatermarkLayers& layers);
+    // The watermark as last recorded.
+    void Revert(WatermarkLayers& layers) const;
 
     bool CanUndo() const { return !undo_.empty(); }
     bool CanRedo() const { return !redo_.empty(); }
     size_t UndoSteps() const { return undo_.size(); }
-    // Put `layers` back one step; false when there is none.
-    bool Undo(WatermarkLayers& layers);
-    bool Redo(WatermarkLayers& layers);
+    // Put `layers` back one step; false when there is none, or when the
+    // step cannot be read back: then *error says why and the layers and the
+    // history stay as they are, so no step is ever passed over unseen.
+    bool Undo(WatermarkLayers& layers, QString* error = nullptr);
+    bool Redo(WatermarkLayers& layers, QString* error = nullptr);
 
   private:
     static QByteArray Snapshot(const WatermarkLayers& layers);
-    static bool Restore(const QByteArray& snapshot, WatermarkLayers& layers);
+    static bool Restore(const QByteArray& snapshot, WatermarkLayers& layers, QString* error);
 
     size_t depth_;
     QByteArray current_;

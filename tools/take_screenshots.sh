@@ -3,7 +3,8 @@
 # manager and a panel that holds the tray, and saves the README's screenshots
 # into docs/screenshots/. Along the way it checks what a user would see:
 # a second start raising the first, a run with pause, resume and hide to
-# tray, the converted files playable.
+# tray, the converted files playable; then the text editor, whose watermark
+# is saved, converted by tessaly-batch and compared with the editor's preview.
 #
 #   tools/take_screenshots.sh [BIN_DIR]     (default build/release/bin)
 #
@@ -131,7 +132,10 @@ menu() {  # menu title x, item y (window coordinates of the menu's items)
 
 # --- the session -------------------------------------------------------------
 say "starting the program"
-(cd "$prog" && HOME=$work/home ${TESSALY_WRAP:-} ./tessaly >"$work/app.log" 2>&1) &
+preview=$work/preview
+mkdir -p "$preview"
+(cd "$prog" && HOME=$work/home TESSALY_TEST_PREVIEW_DIR=$preview ${TESSALY_WRAP:-} ./tessaly \
+    >"$work/app.log" 2>&1) &
 app=$!
 pids+=($app)
 main=$(window '^Tessaly$') || fail "main window did not appear"
@@ -247,4 +251,160 @@ for file in "$prog"/*_\(new\).avi; do
     count=$((count + 1))
 done
 [ "$count" = 7 ] || fail "expected 7 converted files, found $count"
-say "all done: $count files converted"
+
+# --- the text editor ---------------------------------------------------------
+# The editor writes each preview it shows while not playing into
+# $preview (TESSALY_TEST_PREVIEW_DIR, set when the program started), named
+# by the time the layers were drawn at. Waiting for such a file after a
+# click on the timeline also waits until everything sent before it has been
+# handled, since the program takes input in order.
+say "the text editor on a job"
+# Without a file manager the run's after-done action ends in a notice.
+if tips=$(window '^Tips$'); then
+    xdotool windowactivate --sync "$tips" key Return
+    sleep 0.5
+fi
+main_client 200 200  # the job "Concert opening.mp4"
+main_client 250 23   # the text tool
+editor=$(window '^Text Watermark$') || fail "no text editor"
+ed() {  # x, y inside the editor's client area [, button]
+    click "$editor" "$@"
+}
+ed_drag() {  # x0 y0 x1 y1 [key held]: a drag in five steps inside the editor
+    local o step
+    read -r -a o <<<"$(origin "$editor")"
+    xdotool mousemove $((o[0] + $1)) $((o[1] + $2))
+    sleep 0.2
+    [ -z "${5:-}" ] || xdotool keydown "$5"
+    xdotool mousedown 1
+    for step in 1 2 3 4 5; do
+        xdotool mousemove $((o[0] + $1 + ($3 - $1) * step / 5)) $((o[1] + $2 + ($4 - $2) * step / 5))
+        sleep 0.1
+    done
+    xdotool mouseup 1
+    [ -z "${5:-}" ] || xdotool keyup "$5"
+    sleep 0.3
+}
+wait_file() {  # path: waits up to 30 s for it to appear
+    for _ in $(seq 300); do [ -s "$1" ] && return 0; sleep 0.1; done
+    return 1
+}
+# The seconds scale shows 50 columns a second from column 10; the timeline
+# starts at (11, 544) in the editor, the preview at (11, 30).
+seek_to() {  # seconds (tenths at most): the playhead there, and the preview drawn
+    local us
+    us=$(awk -v s="$1" 'BEGIN { printf "%d", s * 1000000 + 0.5 }')
+    rm -f "$preview"/*
+    ed $((21 + $(awk -v s="$1" 'BEGIN { printf "%d", s * 50 + 0.5 }'))) 574
+    wait_file "$preview/preview-$us.png" || fail "no preview at $1 s"
+}
+type_text() {  # replaces the text box's text
+    ed 662 90
+    xdotool key ctrl+a
+    xdotool type --delay 20 "$1"
+}
+seek_to 0
+[ "$(identify -format %wx%h "$preview/preview-0.png")" = 720x576 ] \
+    || fail "the editor does not show Concert opening.mp4"
+
+say "two texts, added, styled and dragged"
+ed 387 525  # the seconds scale
+ed 792 42   # Add
+type_text "LIVE AT THE HARBOUR"
+ed 799 143  # Font...
+style=$(window '^Font$') || fail "no style dialog"
+click "$style" 348 21  # the size box
+xdotool key ctrl+a
+xdotool type --delay 30 "48"
+click "$style" 24 51   # bold
+click "$style" 30 165  # shadow
+click "$style" 308 51  # the text colour
+colour=$(window '^Select Colo') || fail "no colour dialog"
+click "$colour" 418 343  # HTML
+xdotool key ctrl+a
+xdotool type --delay 20 "#ffd34d"
+xdotool key Return
+click "$style" 25 344  # (c)
+shot "$style" text-style.png
+click "$style" 259 344  # OK
+ed 588 436              # placed in the middle
+seek_to 0
+ed_drag 252 210 252 185  # and dragged up a little
+ed 792 42               # Add: a second text in the dialog's font and colour
+type_text "Night Owl Records"
+ed 643 464              # placed bottom right
+seek_to 0
+
+say "keys at two times, one Shift-copied"
+ed 355 370              # the second text becomes current
+seek_to 1
+ed 44 525               # Add key
+ed_drag 355 370 205 330
+seek_to 3
+ed 44 525               # Add key
+ed_drag 205 330 300 250
+ed_drag 746 197 690 197  # opacity down
+seek_to 3
+ed_drag 171 590 271 590 shift  # the key at 3 s copied to 5 s
+seek_to 5
+ed_drag 300 250 180 350
+
+say "a style change cancelled, playback at 15 pictures a second"
+ed 799 143
+style=$(window '^Font$') || fail "no style dialog"
+click "$style" 348 21
+xdotool key ctrl+a
+xdotool type --delay 30 "96"
+click "$style" 30 234  # outline
+click "$style" 345 344  # Cancel
+ed 1131 494             # Preview Speed
+xdotool key Down Down Down Return
+ed 32 494               # Play
+sleep 2
+ed 32 494               # Pause
+seek_to 2
+shot "$editor" text-editor.png
+
+say "the preview at keys and between them"
+for t in 1 2 3 4.4; do
+    seek_to "$t"
+    cp "$preview"/preview-*.png "$work/editor-$t.png"
+done
+xdotool key Escape  # closes the editor; the main window comes back
+for _ in $(seq 100); do
+    xdotool search --onlyvisible --name '^Text Watermark$' >/dev/null 2>&1 || break
+    sleep 0.1
+done
+window '^Tessaly$' >/dev/null || fail "main window not back after the editor"
+sleep 0.5
+
+say "the watermark saved and converted"
+menu 20 146  # File > Save Watermark...
+window '^Save Watermark$' >/dev/null || fail "no save dialog"
+type_path "$work/Concert.tessaly.json"
+wait_file "$work/Concert.tessaly.json" || fail "the watermark was not saved"
+for key in 1000000 3000000 5000000; do
+    grep -q "\"Time\": $key" "$work/Concert.tessaly.json" || fail "no key at $key us"
+done
+grep -q '"FontSize": 96' "$work/Concert.tessaly.json" && fail "the cancelled size was kept"
+mkdir -p "$work/made"
+"$bin/tessaly-batch" convert --watermark "$work/Concert.tessaly.json" --format MKV \
+    --video-encoder H264 --video-bitrate 20000 --frame-rate keep --to "$work/made" \
+    "$videos/Concert opening.mp4" >/dev/null 2>"$work/convert.log" || fail "convert failed"
+made="$work/made/Concert opening_(new).mkv"
+# The output keeps the source's 25 pictures a second: picture n is at n / 25 s.
+psnr() {  # a b: their peak signal-to-noise ratio in dB
+    compare -metric PSNR "$1" "$2" null: 2>&1 | awk '{ printf "%d", $1 }' || true
+}
+for t in 1 2 3 4.4; do
+    n=$(awk -v s="$t" 'BEGIN { printf "%d", s * 25 + 0.5 }')
+    ffmpeg -nostdin -v error -y -i "$made" -vf "select=eq(n\,$n)" -frames:v 1 "$work/output-$t.png"
+done
+for t in 1 2 3 4.4; do
+    same=$(psnr "$work/output-$t.png" "$work/editor-$t.png")
+    other=$(psnr "$work/output-$t.png" "$work/editor-$([ "$t" = 2 ] && echo 3 || echo 2).png")
+    say "output at $t s: $same dB from the editor's preview, $other dB from another time"
+    [ "$same" -ge 30 ] && [ "$same" -ge $((other + 8)) ] \
+        || fail "the output at $t s differs from the editor's preview"
+done
+say "all done: $count files converted, the editor's preview matches the output"

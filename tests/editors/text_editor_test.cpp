@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -16,6 +17,8 @@
 #include <QtTest>
 
 #include "app/Settings.h"
+#include "conversion/NewLayerDefaults.h"
+#include "conversion/WatermarkTemplate.h"
 #include "editors/ControlMath.h"
 #include "editors/PreviewDisplay.h"
 #include "editors/TextEditor.h"
@@ -50,9 +53,18 @@ class TextEditorTest : public QObject {
     void scrollingNoticeComesOnce();
     void styleDialogWritesLiveAndCancelRestoresEverything();
     void undoAndRedoFinishedChanges();
+    void whatTheEditorMakesFitsATemplate();
+    void keysStopAtWhatATemplateHolds();
+    void aStepThatCannotBeReadBackIsToldNotSkipped();
 
   private:
     TTextLayer& Text(int i = 0) { return static_cast<TTextLayer&>(layers_.At(i)); }
+    // A text layer as the editor makes it, with `lines`.
+    static std::unique_ptr<TTextLayer> NewText(const QStringList& lines) {
+        auto layer = std::make_unique<TTextLayer>(lines);
+        layer->State = NewTextLayerState();
+        return layer;
+    }
     template <class T>
     T* Find(const char* name) {
         T* found = editor_->findChild<T*>(QLatin1String(name));
@@ -399,6 +411,143 @@ void TextEditorTest::undoAndRedoFinishedChanges() {
     // A new change after undoing drops what could be redone.
     Find<QDoubleSpinBox>("text_x")->setValue(7);
     QVERIFY(!history.CanRedo());
+}
+
+// Everything a user can type, drag or add stays inside what a template holds,
+// so the watermark saves and reads back.
+void TextEditorTest::whatTheEditorMakesFitsATemplate() {
+    QStringList messages;
+    editor_->message = [&](QWidget*, const QString& text, const QString&) { messages << text; };
+    editor_->AddTextLayer();
+
+    // Pasted text past the line count and a line past the line length is cut.
+    QStringList many;
+    for (int i = 0; i < kMaxTemplateTextLines + 20; ++i) many << QStringLiteral("line %1").arg(i);
+    many[3] = QString(kMaxTemplateLineLength + 5, u'x');
+    auto* memo = Find<QPlainTextEdit>("Memo1");
+    memo->setPlainText(many.join(u'\n'));
+    QCOMPARE(Text().Lines.size(), kMaxTemplateTextLines);
+    QCOMPARE(Text().Lines[3].size(), kMaxTemplateLineLength);
+    QCOMPARE(Text().Lines.last(), QStringLiteral("line %1").arg(kMaxTemplateTextLines - 1));
+    QCOMPARE(memo->toPlainText(), Text().Lines.join(u'\n'));  // the box shows what is kept
+
+    // The size box: digits only, as many as the largest size needs; letters
+    // are dropped, Backspace and Delete edit as in any text box.
+    QLineEdit* size = Find<QComboBox>("fontsizeBox")->lineEdit();
+    size->clear();
+    QTest::keyClicks(size, QStringLiteral("12a3"));
+    QCOMPARE(size->text(), QStringLiteral("123"));
+    QTest::keyClick(size, Qt::Key_Backspace);
+    QCOMPARE(size->text(), QStringLiteral("12"));
+    QCOMPARE(Text().State.FontSize, 12);
+    QTest::keyClicks(size, QStringLiteral("99999999"));
+    QCOMPARE(size->text(), QStringLiteral("129999"));
+    QCOMPARE(Text().State.FontSize, kMaxTemplateFontSize);
+
+    // A drag far past the frame stops at the furthest position a template holds.
+    const QPointF from = Centre(Text());
+    Hover(from);
+    Press(from);
+    DragTo(from + QPointF(1e9, -1e9));
+    Release(from + QPointF(1e9, -1e9));
+    QCOMPARE(Text().State.PosX, kMaxTemplatePosition);
+    QCOMPARE(Text().State.PosY, -kMaxTemplatePosition);
+
+    // Layers up to the most a template holds, then a message and no more.
+    while (layers_.Count() < kMaxTemplateLayers)
+        layers_.InsertTop(NewText({QStringLiteral("filler")}));
+    editor_->AddTextLayer();
+    QCOMPARE(layers_.Count(), kMaxTemplateLayers);
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages[0].contains(QString::number(kMaxTemplateLayers)), qPrintable(messages[0]));
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("limits.tessaly.json");
+    QString error;
+    QVERIFY2(SaveWatermarkTemplate(path, layers_, EffectSettings{}, &error), qPrintable(error));
+    std::optional<LoadedTemplate> loaded = LoadWatermarkTemplate(path, &error);
+    QVERIFY2(loaded, qPrintable(error));
+    QCOMPARE(loaded->layers.Count(), kMaxTemplateLayers);
+}
+
+// Keys: ADD_KEY and a Shift-copy stop at the most keys a layer may have; a
+// finished change that would make the template larger than a template file
+// may be is taken back.
+void TextEditorTest::keysStopAtWhatATemplateHolds() {
+    editor_->AddTextLayer();
+    TimelineView* timeline = editor_->Timeline();
+    timeline->SetScale(TimelineScale::Seconds);
+    const auto move = [timeline](QPoint p, Qt::MouseButtons buttons) {
+        QMouseEvent event(QEvent::MouseMove, p, timeline->mapToGlobal(p), Qt::NoButton, buttons,
+                          Qt::NoModifier);
+        QApplication::sendEvent(timeline, &event);
+    };
+    TTextLayer& text = Text();
+    text.State.Time = 1000000;  // the existing keys lie off the playhead
+    for (int i = 1; i < kMaxTemplateKeyframes; ++i) text.AddKeyframe();
+    auto* addKey = editor_->findChild<QToolButton*>("ADD_KEY");
+    timeline->Refresh();
+    QVERIFY(addKey->isEnabled());
+    addKey->click();  // the last one that fits, at 0
+    QCOMPARE(text.KeyframeCount(), size_t(kMaxTemplateKeyframes));
+    QCOMPARE(text.KeyTime(0), int64_t{0});
+    move({40, 30}, Qt::NoButton);
+    QTest::mousePress(timeline, Qt::LeftButton, {}, QPoint(40, 30));  // off the keys
+    QTest::mouseRelease(timeline, Qt::LeftButton, {}, QPoint(40, 30));
+    QVERIFY(!addKey->isEnabled());
+    timeline->AddKey();
+    QCOMPARE(text.KeyframeCount(), size_t(kMaxTemplateKeyframes));
+    // Shift on the key at 0 and a drag: no copy, and the key stays.
+    move({12, 46}, Qt::NoButton);
+    QTest::mousePress(timeline, Qt::LeftButton, Qt::ShiftModifier, QPoint(12, 46));
+    move({22, 46}, Qt::LeftButton);
+    QTest::mouseRelease(timeline, Qt::LeftButton, {}, QPoint(22, 46));
+    QCOMPARE(text.KeyframeCount(), size_t(kMaxTemplateKeyframes));
+    QCOMPARE(text.KeyTime(0), int64_t{0});
+
+    // So many text keys make a file larger than a template may be: with
+    // undo on, the next finished change takes the watermark back to the
+    // last one that fits, and says so.
+    QStringList messages;
+    editor_->message = [&](QWidget*, const QString& text, const QString&) { messages << text; };
+    WatermarkLayers small;
+    small.InsertTop(NewText({QStringLiteral("small")}));
+    WatermarkHistory history;
+    history.Reset(small);
+    editor_->SetHistory(&history);
+    Find<QDoubleSpinBox>("text_x")->setValue(21);
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(layers_.Count(), 1);
+    QCOMPARE(Text().Lines, QStringList{QStringLiteral("small")});
+    QCOMPARE(Text().KeyframeCount(), size_t{0});
+    QVERIFY(!history.CanUndo());
+}
+
+// A step the template reader refuses is reported, and undo does not pass
+// over it to an older one.
+void TextEditorTest::aStepThatCannotBeReadBackIsToldNotSkipped() {
+    QStringList messages;
+    editor_->message = [&](QWidget*, const QString& text, const QString&) { messages << text; };
+    QStringList tooMany;
+    for (int i = 0; i <= kMaxTemplateTextLines; ++i) tooMany << QStringLiteral("x");
+    editor_->AddTextLayer();
+    Text().Lines = tooMany;  // as no control makes it
+    WatermarkHistory history;
+    history.Reset(layers_);
+    editor_->SetHistory(&history);
+    Find<QDoubleSpinBox>("text_x")->setValue(40);
+    QCOMPARE(history.UndoSteps(), size_t{1});
+
+    editor_->findChild<QAction*>("Undo")->trigger();
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages[0].contains(QStringLiteral("Lines")), qPrintable(messages[0]));
+    QCOMPARE(Text().State.PosX, 40.0);  // nothing changed
+    QCOMPARE(history.UndoSteps(), size_t{1});
+    QVERIFY(!history.CanRedo());
+
+    QString error;
+    QVERIFY(!history.Undo(layers_, &error));
+    QVERIFY(error.contains(QString::number(kMaxTemplateTextLines)));
 }
 
 QTEST_MAIN(TextEditorTest)
