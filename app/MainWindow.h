@@ -8,7 +8,6 @@
 #include <functional>
 #include <memory>
 
-#include "app/Settings.h"
 #include "app/player/Snapshots.h"
 #include "conversion/JobList.h"
 #include "conversion/ui/JobListEnabling.h"
@@ -17,6 +16,7 @@
 #include "media/Decoder.h"
 #include "media/Encoder.h"
 #include "media/Player.h"
+#include "settings/Settings.h"
 
 class AboutWindow;
 class EditorWindow;

@@ -12,7 +12,6 @@
 #include <memory>
 #include <unistd.h>
 
-#include "app/Settings.h"
 #include "cli/BatchOldFilm.h"
 #include "cli/BatchTemplate.h"
 #include "cli/Command.h"
@@ -22,6 +21,7 @@
 #include "conversion/RunProgress.h"
 #include "conversion/WatermarkPass.h"
 #include "media/Decoder.h"
+#include "settings/Settings.h"
 
 namespace {
 

@@ -11,7 +11,6 @@
 #include <QToolButton>
 #include <chrono>
 
-#include "app/Settings.h"
 #include "conversion/NewLayerDefaults.h"
 #include "editors/ControlMath.h"
 #include "editors/LayerListView.h"
@@ -21,6 +20,7 @@
 #include "editors/TrackSlider.h"
 #include "layers/Geometry.h"
 #include "layers/TextLayer.h"
+#include "settings/Settings.h"
 
 namespace {
 

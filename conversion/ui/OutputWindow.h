@@ -13,11 +13,11 @@
 #include <memory>
 #include <vector>
 
-#include "app/Settings.h"
 #include "conversion/JobRecord.h"
 #include "conversion/OutputProfile.h"
 #include "conversion/RunController.h"
 #include "conversion/ui/OutputDialogs.h"
+#include "settings/Settings.h"
 
 class QComboBox;
 class QLabel;

@@ -15,7 +15,6 @@
 #include <QToolButton>
 #include <QtTest>
 
-#include "app/Settings.h"
 #include "editors/ControlMath.h"
 #include "editors/PreviewDisplay.h"
 #include "editors/TextEditor.h"
@@ -26,6 +25,7 @@
 #include "layers/TextLayer.h"
 #include "media/Decoder.h"
 #include "media_fixtures.h"
+#include "settings/Settings.h"
 
 namespace {
 
