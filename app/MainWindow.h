@@ -185,18 +185,18 @@ class MainWindow : public QMainWindow {
     QAction* addShapeAction_ = nullptr;
     QActionGroup* afterDoneGroup_ = nullptr;
 
-    QToolButton* addButton_ = nullptr;     // `ADD_Button`
-    QToolButton* deleteButton_ = nullptr;  // `DELETE_Button`
+    QToolButton* addButton_ = nullptr;     // Add Files (`ADD_Button`)
+    QToolButton* deleteButton_ = nullptr;  // removes the selected job (`DELETE_Button`)
     QToolButton* addTextButton_ = nullptr;
     QToolButton* addImageButton_ = nullptr;
     QToolButton* addShapeButton_ = nullptr;
     QToolButton* effectButton_ = nullptr;
     QToolButton* runButton_ = nullptr;
-    QToolButton* playButton_ = nullptr;   // `Play_Button`
+    QToolButton* playButton_ = nullptr;   // plays the selected job (`Play_Button`)
     QToolButton* pauseButton_ = nullptr;  // `Pause_Button`, in Play's place
-    QToolButton* stopButton_ = nullptr;   // `Stop_Button`
-    QToolButton* snapButton_ = nullptr;   // `snap_button`
-    QToolButton* snapMenuButton_ = nullptr;  // `snot_button`
+    QToolButton* stopButton_ = nullptr;   // stops the playback (`Stop_Button`)
+    QToolButton* snapButton_ = nullptr;   // saves a snapshot (`snap_button`)
+    QToolButton* snapMenuButton_ = nullptr;  // opens the snapshot menu (`snot_button`)
     SnapshotMenu* snapMenu_ = nullptr;
     QToolButton* soundButton_ = nullptr;  // `SOUND_button`: mutes
     QToolButton* muteButton_ = nullptr;   // `Mute_button`, in its place: unmutes
