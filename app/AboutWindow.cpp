@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "app/WindowLook.h"
+#include "settings/ProgramVersion.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ AboutWindow::AboutWindow(const QString& supportMail, const QString& homePage, QW
 
     auto* versionRow = new QHBoxLayout;
     versionRow->addWidget(new QLabel(QStringLiteral("Version: "), this));
-    version_ = new QLabel(QLatin1String(kVersion), this);
+    version_ = new QLabel(QLatin1String(kProgramVersion), this);
     version_->setObjectName(QStringLiteral("ver"));
     versionRow->addWidget(version_);
     versionRow->addStretch(1);

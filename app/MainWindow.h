@@ -8,7 +8,6 @@
 #include <functional>
 #include <memory>
 
-#include "app/Settings.h"
 #include "app/player/Snapshots.h"
 #include "conversion/JobList.h"
 #include "conversion/ui/JobListEnabling.h"
@@ -20,6 +19,7 @@
 #include "media/Decoder.h"
 #include "media/Encoder.h"
 #include "media/Player.h"
+#include "settings/Settings.h"
 
 class AboutWindow;
 class EditorWindow;
@@ -202,18 +202,18 @@ class MainWindow : public QMainWindow {
     QAction* addShapeAction_ = nullptr;
     QActionGroup* afterDoneGroup_ = nullptr;
 
-    QToolButton* addButton_ = nullptr;     // `ADD_Button`
-    QToolButton* deleteButton_ = nullptr;  // `DELETE_Button`
+    QToolButton* addButton_ = nullptr;     // Add Files (`ADD_Button`)
+    QToolButton* deleteButton_ = nullptr;  // removes the selected job (`DELETE_Button`)
     QToolButton* addTextButton_ = nullptr;
     QToolButton* addImageButton_ = nullptr;
     QToolButton* addShapeButton_ = nullptr;
     QToolButton* effectButton_ = nullptr;
     QToolButton* runButton_ = nullptr;
-    QToolButton* playButton_ = nullptr;   // `Play_Button`
+    QToolButton* playButton_ = nullptr;   // plays the selected job (`Play_Button`)
     QToolButton* pauseButton_ = nullptr;  // `Pause_Button`, in Play's place
-    QToolButton* stopButton_ = nullptr;   // `Stop_Button`
-    QToolButton* snapButton_ = nullptr;   // `snap_button`
-    QToolButton* snapMenuButton_ = nullptr;  // `snot_button`
+    QToolButton* stopButton_ = nullptr;   // stops the playback (`Stop_Button`)
+    QToolButton* snapButton_ = nullptr;   // saves a snapshot (`snap_button`)
+    QToolButton* snapMenuButton_ = nullptr;  // opens the snapshot menu (`snot_button`)
     SnapshotMenu* snapMenu_ = nullptr;
     QToolButton* soundButton_ = nullptr;  // `SOUND_button`: mutes
     QToolButton* muteButton_ = nullptr;   // `Mute_button`, in its place: unmutes

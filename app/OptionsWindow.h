@@ -9,7 +9,7 @@
 #include <QDialog>
 #include <QString>
 
-#include "app/Settings.h"
+#include "settings/Settings.h"
 
 class QButtonGroup;
 class QCheckBox;

@@ -7,18 +7,20 @@
 
 #include "app/MainWindow.h"
 #include "app/OptionsWindow.h"
-#include "app/Settings.h"
 #include "app/startup/SingleInstance.h"
 #include "app/startup/Splash.h"
 #include "app/startup/StartChecks.h"
 #include "maintenance/UpdateCheck.h"
 #include "media/Encoder.h"
+#include "settings/ProgramVersion.h"
+#include "settings/Settings.h"
+#include "settings/UpdateSchedule.h"
 
 int main(int argc, char* argv[]) {
     LimitHeapArenas();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tessaly"));
-    QApplication::setApplicationVersion(QStringLiteral("2.6"));
+    QApplication::setApplicationVersion(QLatin1String(kProgramVersion));
     QApplication::setQuitOnLastWindowClosed(true);
     const QString programDir = QApplication::applicationDirPath();
 

@@ -12,7 +12,6 @@
 #include <memory>
 #include <unistd.h>
 
-#include "app/Settings.h"
 #include "cli/BatchOldFilm.h"
 #include "cli/BatchTemplate.h"
 #include "cli/Command.h"
@@ -24,6 +23,7 @@
 #include "effects/OldFilm.h"
 #include "effects/WatermarkDocument.h"
 #include "media/Decoder.h"
+#include "settings/Settings.h"
 
 namespace {
 

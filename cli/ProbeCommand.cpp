@@ -11,11 +11,26 @@
 
 namespace {
 
+// The information window's fields under keys that say what they hold (the
+// README's batch section lists them beside the fields).
+struct InfoKey {
+    const char* key;
+    QString VideoInfo::*field;
+};
+
+constexpr InfoKey kInfoKeys[] = {
+    {"FileName", &VideoInfo::Edit1},    {"Duration", &VideoInfo::Edit2},
+    {"BitRate", &VideoInfo::Edit3},     {"FileSize", &VideoInfo::edit5},
+    {"Created", &VideoInfo::edit6},     {"VideoCodec", &VideoInfo::edit7},
+    {"FrameSize", &VideoInfo::edit8},   {"FrameRate", &VideoInfo::edit9},
+    {"AudioCodec", &VideoInfo::edit10}, {"AudioBitRate", &VideoInfo::edit11},
+    {"SampleRate", &VideoInfo::edit12}, {"Channels", &VideoInfo::edit13},
+};
+
 QJsonObject InfoObject(const VideoInfo& info) {
-    return {{"Edit1", info.Edit1},   {"Edit2", info.Edit2},   {"Edit3", info.Edit3},
-            {"edit5", info.edit5},   {"edit6", info.edit6},   {"edit7", info.edit7},
-            {"edit8", info.edit8},   {"edit9", info.edit9},   {"edit10", info.edit10},
-            {"edit11", info.edit11}, {"edit12", info.edit12}, {"edit13", info.edit13}};
+    QJsonObject object;
+    for (const InfoKey& k : kInfoKeys) object.insert(QLatin1String(k.key), info.*k.field);
+    return object;
 }
 
 QJsonObject JobObject(const TList_item& job) {

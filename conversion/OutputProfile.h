@@ -16,20 +16,21 @@
 // lists); the defaults are the window's initial choices. Texts outside the
 // lists are read the same way, so the batch command can pass e.g. "1000x500".
 struct OutputChoices {
-    QString format = kOutputFormats[kDefaultFormatIndex].item;  // `ComboBox_format`
-    QString frameSize = kKeepOriginal;                          // `cboFrameSize`
-    QString videoBitrate = kKeepOriginal;                       // `VideoBitrate`, kbit/s
-    QString videoEncoder = kAuto;                               // `Video_Encoder`
-    QString frameRate = "29.97";                                // `grpFrameRate`
-    QString aspectRatio = kAuto;                                // `grpAspectRatio`
-    QString channels = "Stereo";                                // `grpAudioChannels`
-    QString sampleRate = "48000";                               // `Audio_SampleRate`
-    QString audioBitrate = "128";                               // `AudioBitrate`, kbit/s
-    QString audioEncoder = kAuto;                               // `Audio_Encoder`
-    QString volume = kKeepOriginal;                             // `AudioVolume`
-    QString norm = kAuto;                                       // `Norm`: no effect
+    // In brackets: the control each choice comes from.
+    QString format = kOutputFormats[kDefaultFormatIndex].item;  // output format (`ComboBox_format`)
+    QString frameSize = kKeepOriginal;                          // frame size (`cboFrameSize`)
+    QString videoBitrate = kKeepOriginal;                       // kbit/s (`VideoBitrate`)
+    QString videoEncoder = kAuto;                               // video encoder (`Video_Encoder`)
+    QString frameRate = "29.97";                                // frame rate (`grpFrameRate`)
+    QString aspectRatio = kAuto;                                // aspect ratio (`grpAspectRatio`)
+    QString channels = "Stereo";                                // channels (`grpAudioChannels`)
+    QString sampleRate = "48000";                               // sample rate (`Audio_SampleRate`)
+    QString audioBitrate = "128";                               // kbit/s (`AudioBitrate`)
+    QString audioEncoder = kAuto;                               // audio encoder (`Audio_Encoder`)
+    QString volume = kKeepOriginal;                             // audio volume (`AudioVolume`)
+    QString norm = kAuto;                                       // TV norm (`Norm`): no effect
     bool toFolder = true;  // "To Folder " (true) or "Original Image Folder(s)"
-    QString folder;        // `Edit1`; the window fills it from `OutputDIR`
+    QString folder;        // destination folder (`Edit1`); the window fills it from `OutputDIR`
 };
 
 // Output paths given out during one run. The disk alone cannot tell, since

@@ -113,9 +113,12 @@ class RunController : public QObject {
     // `Gauge` and `Main_Gauge`: value and text "p %".
     void filePercentChanged(int percent);
     void totalPercentChanged(int percent);
-    void clipLineChanged(const QString& line);   // `Label20`
-    void elapsedChanged(const QString& text);    // `Label16`
-    void remainingChanged(const QString& text);  // `Label19`
+    // "Current Clip [i/n]: " and the file being written (`Label20`).
+    void clipLineChanged(const QString& line);
+    // Time since the run started and the estimate of the time left, each
+    // "HH:MM:SS" (`Label16`, `Label19`).
+    void elapsedChanged(const QString& text);
+    void remainingChanged(const QString& text);
     // Tray icon picture (0..10) and hint text.
     void trayChanged(int picture, const QString& hint);
     // Restore the program from the tray and bring the output window forward.
@@ -172,6 +175,6 @@ class RunController : public QObject {
 
     RunReport report_;
     CompletionSound sound_;
-    QTimer clock_;     // `Timer1`
-    QTimer endTimer_;  // `Timer2`
+    QTimer clock_;     // ticks the elapsed and remaining time once a second (`Timer1`)
+    QTimer endTimer_;  // closes the run after the last task has ended (`Timer2`)
 };

@@ -14,7 +14,7 @@
 #include <chrono>
 #include <iterator>
 
-#include "app/Settings.h"
+#include "settings/Settings.h"
 #include "conversion/NewLayerDefaults.h"
 #include "conversion/WatermarkTemplate.h"
 #include "editors/ControlMath.h"

@@ -12,7 +12,6 @@
 #include <chrono>
 #include <optional>
 
-#include "app/Settings.h"
 #include "conversion/NewLayerDefaults.h"
 #include "conversion/WatermarkTemplate.h"
 #include "editors/ControlMath.h"
@@ -23,6 +22,7 @@
 #include "editors/TrackSlider.h"
 #include "layers/Geometry.h"
 #include "layers/TextLayer.h"
+#include "settings/Settings.h"
 
 namespace {
 

@@ -83,13 +83,15 @@ int64_t SliderTimeForOffset(int offset, int64_t duration);
 
 // The key under the playhead and the key buttons it enables, derived from
 // the key times in time order: the selected key is the last one whose
-// column + 10 is the playhead's column.
+// column + 10 is the playhead's column. The flags enable the buttons that
+// add a key (`ADD_KEY`), delete the selected one (`DEL_KEY`) and move the
+// playhead to the next (`NEXT_KEY`) or previous key (`PRV_KEY`).
 struct KeyButtons {
     int selectedKey = -1;  // `SelectedKeyIndex`
-    bool add = true;       // `ADD_KEY`
-    bool del = false;      // `DEL_KEY`
-    bool next = false;     // `NEXT_KEY`
-    bool prev = false;     // `PRV_KEY`
+    bool add = true;
+    bool del = false;
+    bool next = false;
+    bool prev = false;
     bool operator==(const KeyButtons&) const = default;
 };
 KeyButtons KeyButtonsFor(const std::vector<int64_t>& sortedKeyTimes, int playheadX,

@@ -10,8 +10,8 @@
 
 #include <optional>
 
-#include "app/Settings.h"
 #include "maintenance/DigestList.h"
+#include "settings/Settings.h"
 
 inline constexpr char kUpdateKeyKey[] = "UpdateKey";
 // The release key's public half (Ed25519, base64).

@@ -17,11 +17,11 @@
 
 #include <optional>
 
-#include "app/Settings.h"
 #include "maintenance/DigestList.h"
 #include "maintenance/HttpFetch.h"
 #include "maintenance/UpdateHooks.h"
 #include "maintenance/UpdateWindow.h"
+#include "settings/Settings.h"
 
 class QAbstractButton;
 class QWidget;

@@ -1,10 +1,10 @@
 #include "maintenance/UpdateSettings.h"
 
-#include "app/AboutWindow.h"
 #include "maintenance/Manifest.h"
+#include "settings/ProgramVersion.h"
 
 double ProgramVersion() {
-    return ParseVersion(QLatin1String(AboutWindow::kVersion));
+    return ParseVersion(QLatin1String(kProgramVersion));
 }
 
 QString UpdateHost(const Settings& settings) {

@@ -6,14 +6,14 @@
 #include <QString>
 #include <QUrl>
 
-#include "app/Settings.h"
 #include "maintenance/ReleaseTrust.h"
+#include "settings/Settings.h"
 
 inline constexpr char kUpdateHostKey[] = "UpdateHost";
 inline constexpr char kDefaultUpdateHost[] = "https://updates.tessaly.invalid";
 
-// The program's version, which a manifest's version must exceed: the About
-// window's version label.
+// The program's version (`kProgramVersion`, which the About window shows) as a
+// number, which a manifest's version must exceed.
 double ProgramVersion();
 
 QString UpdateHost(const Settings& settings);

@@ -20,12 +20,12 @@
 
 #include <memory>
 
-#include "app/Settings.h"
 #include "maintenance/DigestList.h"
 #include "maintenance/HttpFetch.h"
 #include "maintenance/Manifest.h"
 #include "maintenance/StagingArea.h"
 #include "maintenance/UpdateHooks.h"
+#include "settings/Settings.h"
 
 class QLabel;
 class QNetworkAccessManager;

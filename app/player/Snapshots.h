@@ -9,7 +9,7 @@
 #include <QString>
 #include <functional>
 
-#include "app/Settings.h"
+#include "settings/Settings.h"
 
 // "name.mp4" of a short path ".../name.mp4" without its extension: "name".
 QString SnapshotBaseName(const QString& shortPath);

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include "app/startup/SplashFade.h"
+#include "settings/ProgramVersion.h"
 
 class Splash : public QWidget {
     Q_OBJECT
@@ -20,7 +21,7 @@ class Splash : public QWidget {
     ~Splash() override;
 
     // The splash's picture, drawn by code.
-    static QPixmap Artwork(const QString& version = QStringLiteral("2.6"));
+    static QPixmap Artwork(const QString& version = QLatin1String(kProgramVersion));
 
     // Centres the splash on the screen, shows it and returns when it is done.
     void Exec();

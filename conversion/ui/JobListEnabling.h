@@ -9,7 +9,7 @@ enum class JobListChange {
     FilesAdded,  // an Add Files or Add Folder finished
     RowClicked,  // a click selected another job
     Removed,     // Remove of the selected job
-    Cleared,     // Clear
+    Cleared,     // Edit > "Clear" emptied the list
 };
 
 struct JobListEnabling {

@@ -13,11 +13,11 @@
 #include <memory>
 #include <vector>
 
-#include "app/Settings.h"
 #include "conversion/JobRecord.h"
 #include "conversion/OutputProfile.h"
 #include "conversion/RunController.h"
 #include "conversion/ui/OutputDialogs.h"
+#include "settings/Settings.h"
 
 class QComboBox;
 class QLabel;
@@ -57,12 +57,14 @@ class OutputWindow : public QDialog {
     // `RunPrepared`: set up for a run and not closed since.
     bool RunPrepared() const { return runPrepared_; }
 
-    // The buttons.
-    void StartOrResume();  // `run_button`
-    void PauseRun();       // `pause`
-    void StopRun();        // `VaskButton2`
-    void HideToTray();     // `back_button`
-    void ChooseFolder();   // `openfolderbutton`
+    // The buttons: Start or Resume (`run_button`), Pause (`pause`), Stop
+    // after its question (`VaskButton2`), Hide to Tray (`back_button`) and the
+    // destination folder picker (`openfolderbutton`).
+    void StartOrResume();
+    void PauseRun();
+    void StopRun();
+    void HideToTray();
+    void ChooseFolder();
 
     // The tray menu.
     void OpenFromTray();  // "Open Window", double click
@@ -102,30 +104,32 @@ class OutputWindow : public QDialog {
     bool runPrepared_ = false;
     bool closing_ = false;
 
-    QComboBox* format_ = nullptr;             // `ComboBox_format`
-    QComboBox* frameSize_ = nullptr;          // `cboFrameSize`
-    QComboBox* videoBitrate_ = nullptr;       // `VideoBitrate`
-    QComboBox* videoEncoder_ = nullptr;       // `Video_Encoder`
-    QComboBox* frameRate_ = nullptr;          // `grpFrameRate`
-    QComboBox* aspectRatio_ = nullptr;        // `grpAspectRatio`
-    QComboBox* channels_ = nullptr;           // `grpAudioChannels`
-    QComboBox* sampleRate_ = nullptr;         // `Audio_SampleRate`
-    QComboBox* audioBitrate_ = nullptr;       // `AudioBitrate`
-    QComboBox* audioEncoder_ = nullptr;       // `Audio_Encoder`
-    QComboBox* volume_ = nullptr;             // `AudioVolume`
-    QComboBox* norm_ = nullptr;               // `Norm`, never shown
-    QRadioButton* originalFolder_ = nullptr;  // `RadioButton1`
-    QRadioButton* toFolder_ = nullptr;        // `RadioButton2`
-    QLineEdit* folder_ = nullptr;             // `Edit1`
-    QToolButton* folderButton_ = nullptr;     // `openfolderbutton`
+    // In brackets: the object name by which the style sheet and the tests find
+    // each control.
+    QComboBox* format_ = nullptr;             // output format (`ComboBox_format`)
+    QComboBox* frameSize_ = nullptr;          // frame size (`cboFrameSize`)
+    QComboBox* videoBitrate_ = nullptr;       // video bit rate (`VideoBitrate`)
+    QComboBox* videoEncoder_ = nullptr;       // video encoder (`Video_Encoder`)
+    QComboBox* frameRate_ = nullptr;          // frame rate (`grpFrameRate`)
+    QComboBox* aspectRatio_ = nullptr;        // display aspect ratio (`grpAspectRatio`)
+    QComboBox* channels_ = nullptr;           // audio channels (`grpAudioChannels`)
+    QComboBox* sampleRate_ = nullptr;         // audio sample rate (`Audio_SampleRate`)
+    QComboBox* audioBitrate_ = nullptr;       // audio bit rate (`AudioBitrate`)
+    QComboBox* audioEncoder_ = nullptr;       // audio encoder (`Audio_Encoder`)
+    QComboBox* volume_ = nullptr;             // audio volume (`AudioVolume`)
+    QComboBox* norm_ = nullptr;               // TV norm (`Norm`), never shown
+    QRadioButton* originalFolder_ = nullptr;  // outputs beside their sources (`RadioButton1`)
+    QRadioButton* toFolder_ = nullptr;        // outputs into `folder_` (`RadioButton2`)
+    QLineEdit* folder_ = nullptr;             // destination folder (`Edit1`)
+    QToolButton* folderButton_ = nullptr;     // destination folder picker (`openfolderbutton`)
 
-    QLabel* clipLine_ = nullptr;          // `Label20`
-    QProgressBar* gauge_ = nullptr;       // `Gauge`
-    QProgressBar* total_ = nullptr;       // `Main_Gauge`
-    QLabel* elapsed_ = nullptr;           // `Label16`
-    QLabel* remaining_ = nullptr;         // `Label19`
-    QPushButton* runButton_ = nullptr;    // `run_button`
-    QPushButton* pauseButton_ = nullptr;  // `pause`
-    QPushButton* stopButton_ = nullptr;   // `VaskButton2`
-    QPushButton* backButton_ = nullptr;   // `back_button`
+    QLabel* clipLine_ = nullptr;          // "Current Clip [i/n]: " and its file (`Label20`)
+    QProgressBar* gauge_ = nullptr;       // the current file's progress (`Gauge`)
+    QProgressBar* total_ = nullptr;       // the whole run's progress (`Main_Gauge`)
+    QLabel* elapsed_ = nullptr;           // time since the run started (`Label16`)
+    QLabel* remaining_ = nullptr;         // estimated time left (`Label19`)
+    QPushButton* runButton_ = nullptr;    // Start, or Resume when paused (`run_button`)
+    QPushButton* pauseButton_ = nullptr;  // Pause (`pause`)
+    QPushButton* stopButton_ = nullptr;   // Stop (`VaskButton2`)
+    QPushButton* backButton_ = nullptr;   // Hide to Tray (`back_button`)
 };

@@ -34,7 +34,7 @@ class EffectWindow : public QDialog {
   public:
     static constexpr int kWidth = 658;
     static constexpr int kHeight = 550;
-    static constexpr int kTickMs = 30;             // `PLAY_Timer`
+    static constexpr int kTickMs = 30;             // preview playback step (`PLAY_Timer`)
     static constexpr int kOpenErrorDelayMs = 500;  // before "Open File Error!"
     static constexpr const char* kOpenError = "Open File Error!";
     static constexpr const char* kMessageCaption = "Tips";
@@ -136,20 +136,24 @@ class EffectWindow : public QDialog {
     QImage effectPreview_;
     bool resumeAfterDrag_ = false;
 
-    PreviewBox* before_ = nullptr;        // `Image32`
-    PreviewBox* after_ = nullptr;         // `Image`
-    SliderKnob* positionKnob_ = nullptr;  // `JD_Button`
-    FillBar* positionBar_ = nullptr;      // `JD_WIDTH`
+    PreviewBox* before_ = nullptr;        // the frame as decoded (`Image32`)
+    PreviewBox* after_ = nullptr;         // the frame with the effects (`Image`)
+    SliderKnob* positionKnob_ = nullptr;  // preview position knob (`JD_Button`)
+    FillBar* positionBar_ = nullptr;      // preview position bar (`JD_WIDTH`)
     QToolButton* playButton_ = nullptr;
     QToolButton* pauseButton_ = nullptr;
     QToolButton* stopButton_ = nullptr;
-    std::array<EffectChip*, effect_sliders::kEffectCount> selectors_{};  // `VaskButton0..8`
+    // The effect buttons: each picks the effect the value slider sets
+    // (`VaskButton0..8`).
+    std::array<EffectChip*, effect_sliders::kEffectCount> selectors_{};
     QLabel* effectName_ = nullptr;
-    SliderKnob* valueKnob_ = nullptr;  // `EJD_BUTTON`
+    SliderKnob* valueKnob_ = nullptr;  // the selected effect's value knob (`EJD_BUTTON`)
     FillBar* valueBar_ = nullptr;
-    QLabel* valueLabel_ = nullptr;        // `Label1`
-    SwitchPicture* mirrorOff_ = nullptr;  // `Image_sp1`
-    SwitchPicture* mirrorOn_ = nullptr;   // `Image_sp2`
-    SwitchPicture* flipOff_ = nullptr;    // `Image_cz1`
-    SwitchPicture* flipOn_ = nullptr;     // `Image_cz2`
+    QLabel* valueLabel_ = nullptr;  // the selected effect's value (`Label1`)
+    // The mirror and flip switches, one picture shown per state: off
+    // (`Image_sp1`, `Image_cz1`) and on (`Image_sp2`, `Image_cz2`).
+    SwitchPicture* mirrorOff_ = nullptr;
+    SwitchPicture* mirrorOn_ = nullptr;
+    SwitchPicture* flipOff_ = nullptr;
+    SwitchPicture* flipOn_ = nullptr;
 };

@@ -12,7 +12,6 @@
 #include <QSet>
 #include <QTextStream>
 
-#include "app/Settings.h"
 #include "maintenance/DigestList.h"
 #include "maintenance/InstallPath.h"
 #include "maintenance/ReleaseTrust.h"
@@ -20,6 +19,7 @@
 #include "maintenance/UpdateList.h"
 #include "maintenance/upgrade/Journal.h"
 #include "maintenance/upgrade/ProcessWait.h"
+#include "settings/Settings.h"
 
 namespace {
 

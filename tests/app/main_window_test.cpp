@@ -15,7 +15,6 @@
 #include "app/AboutWindow.h"
 #include "app/MainWindow.h"
 #include "app/OptionsWindow.h"
-#include "app/Settings.h"
 #include "app/VideoInfoWindow.h"
 #include "conversion/AfterDone.h"
 #include "conversion/WatermarkTemplate.h"
@@ -34,6 +33,7 @@
 #include "maintenance/UpdateCheck.h"
 #include "maintenance/UpdateSettings.h"
 #include "media_fixtures.h"
+#include "settings/Settings.h"
 
 using media_fixtures::MakeVideo;
 

@@ -17,9 +17,9 @@
 #include <QtTest>
 
 #include "app/OptionsWindow.h"
-#include "app/Settings.h"
 #include "maintenance/UpdateCheck.h"
 #include "maintenance/UpdateHooks.h"
+#include "settings/Settings.h"
 
 namespace {
 

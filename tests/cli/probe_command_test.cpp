@@ -5,6 +5,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
+#include <iterator>
 
 #include "media_fixtures.h"
 
@@ -43,8 +45,35 @@ TEST(BatchProbe, OneObjectPerFileInOrderWithTheInformationFields) {
     EXPECT_EQ(job["Width"].toInt(), 320);
     EXPECT_EQ(job["DurationText"].toString(), "00:00:02");
     EXPECT_EQ(job["FrameRateText"].toString(), "25");
-    EXPECT_EQ(job["Info"].toObject()["edit8"].toString(), "320 X 240 pixels");
-    EXPECT_EQ(job["Info"].toObject()["Edit1"].toString(), "cli-av.mp4");
+    EXPECT_EQ(job["Info"].toObject()["FrameSize"].toString(), "320 X 240 pixels");
+    EXPECT_EQ(job["Info"].toObject()["FileName"].toString(), "cli-av.mp4");
+
+    // Every information key holds its own field: the patterns tell the
+    // fields apart, so two keys swapped in the mapping fail here.
+    const struct {
+        const char* key;
+        const char* pattern;
+    } kInfoFields[] = {
+        {"FileName", "^cli-av\\.mp4$"},
+        {"Duration", "^00:00:02\\.\\d{3}$"},
+        {"BitRate", "^\\d+ kb/s$"},
+        {"FileSize", "^[\\d.]+ (Byte|KB|MB)$"},
+        {"Created", "^\\d{4}-\\d\\d-\\d\\d,\\d\\d:\\d\\d:\\d\\d$"},
+        {"VideoCodec", "^h264"},
+        {"FrameSize", "^320 X 240 pixels$"},
+        {"FrameRate", "^25 fps$"},
+        {"AudioCodec", "^aac"},
+        {"AudioBitRate", "^[\\d.]+ kbps$"},
+        {"SampleRate", "^\\d+ Hz$"},
+        {"Channels", "^1$"},
+    };
+    const QJsonObject info = job["Info"].toObject();
+    EXPECT_EQ(info.size(), static_cast<qsizetype>(std::size(kInfoFields)));
+    for (const auto& field : kInfoFields) {
+        const QString value = info[field.key].toString();
+        EXPECT_TRUE(QRegularExpression(field.pattern).match(value).hasMatch())
+            << field.key << ": " << value.toStdString();
+    }
 }
 
 TEST(BatchProbe, RefusalsAndFoldersSetTheExitCode) {

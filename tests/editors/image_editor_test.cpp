@@ -13,7 +13,7 @@
 #include <QToolButton>
 #include <QtTest>
 
-#include "app/Settings.h"
+#include "settings/Settings.h"
 #include "editors/ImageEditor.h"
 #include "editors/LayerListView.h"
 #include "editors/PictureThumbnail.h"

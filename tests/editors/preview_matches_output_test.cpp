@@ -9,7 +9,6 @@
 #include <QToolButton>
 #include <QtTest>
 
-#include "app/Settings.h"
 #include "conversion/WatermarkTemplate.h"
 #include "editors/TextEditor.h"
 #include "editors/TimelineView.h"
@@ -17,6 +16,7 @@
 #include "layers/TextLayer.h"
 #include "media/Decoder.h"
 #include "media_fixtures.h"
+#include "settings/Settings.h"
 
 class PreviewMatchesOutputTest : public QObject {
     Q_OBJECT

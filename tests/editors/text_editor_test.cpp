@@ -16,7 +16,6 @@
 #include <QToolButton>
 #include <QtTest>
 
-#include "app/Settings.h"
 #include "conversion/NewLayerDefaults.h"
 #include "conversion/WatermarkTemplate.h"
 #include "editors/ControlMath.h"
@@ -29,6 +28,7 @@
 #include "layers/TextLayer.h"
 #include "media/Decoder.h"
 #include "media_fixtures.h"
+#include "settings/Settings.h"
 
 namespace {
 

@@ -29,12 +29,12 @@
 #include "TestRelease.h"
 #include "UpdateServer.h"
 #include "app/OptionsWindow.h"
-#include "app/Settings.h"
 #include "maintenance/HttpFetch.h"
 #include "maintenance/ReleaseTrust.h"
 #include "maintenance/UpdateCheck.h"
 #include "maintenance/UpdateHooks.h"
 #include "maintenance/UpdateWindow.h"
+#include "settings/Settings.h"
 
 using namespace update_text;
 using Form = UpdateCheck::Form;

@@ -15,8 +15,8 @@
 #include <QtTest>
 
 #include "TestRelease.h"
-#include "app/Settings.h"
 #include "maintenance/UpdateList.h"
+#include "settings/Settings.h"
 
 namespace {
 

@@ -8,13 +8,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "app/Settings.h"
 #include "app/player/KnobMath.h"
 #include "app/player/PlayerControls.h"
 #include "app/player/Snapshots.h"
 #include "conversion/JobList.h"
 #include "media/Player.h"
 #include "media_fixtures.h"
+#include "settings/Settings.h"
 
 namespace {
 

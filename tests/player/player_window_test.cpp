@@ -11,7 +11,6 @@
 #include <QtTest>
 
 #include "app/MainWindow.h"
-#include "app/Settings.h"
 #include "app/player/KnobBar.h"
 #include "app/player/PlayerControls.h"
 #include "app/player/SnapshotMenu.h"
@@ -25,6 +24,7 @@
 #include "layers/SignLayer.h"
 #include "layers/WatermarkLayers.h"
 #include "media_fixtures.h"
+#include "settings/Settings.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "app/Settings.h"
 #include "app/player/SnapshotMenu.h"
 #include "app/player/Snapshots.h"
+#include "settings/Settings.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/Settings.h"
+#include "settings/Settings.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,7 +8,6 @@
 #include <QStringList>
 
 #include <algorithm>
-#include <array>
 #include <optional>
 #include <utility>
 
@@ -35,8 +34,6 @@ constexpr QLatin1String kDate("Date");
 constexpr QLatin1String kDateCount("Date_count");
 constexpr QLatin1String kLogo("logo");
 constexpr QLatin1String kScrollTip("ScrollTip");
-
-constexpr QLatin1String kDateFormat("yyyy-MM-dd");
 
 // Lines of the file without line ends; empty when it cannot be read.
 QStringList ReadLines(const QString& path) {
@@ -314,21 +311,4 @@ QString Settings::ScrollTip() const {
 
 void Settings::SetScrollTip(const QString& shown) {
     WriteText(kScrollTip, shown);
-}
-
-bool RunUpdateSchedule(Settings& settings, const QDate& today) {
-    // Days of use between checks for "Every Day", "Every Week", "Every Month".
-    constexpr std::array<int, 3> kThreshold = {1, 7, 30};
-    const int threshold = kThreshold[static_cast<size_t>(settings.Autoupdata())];
-
-    int count = settings.DateCount();
-    const QString todayText = today.toString(kDateFormat);
-    if (settings.Date() != todayText) {
-        ++count;
-        settings.SetDateCount(count);
-        settings.SetDate(todayText);
-    }
-    if (count < threshold) return false;
-    settings.SetDateCount(0);
-    return settings.Updata();
 }

@@ -1,4 +1,4 @@
-#include "app/Settings.h"
+#include "settings/UpdateSchedule.h"
 
 #include <gtest/gtest.h>
 

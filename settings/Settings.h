@@ -4,7 +4,6 @@
 // a value written by one window is seen by the next read anywhere. Nothing
 // is cached.
 
-#include <QDate>
 #include <QString>
 
 class Settings {
@@ -74,8 +73,3 @@ class Settings {
     QString programDir_;
     bool installed_ = false;
 };
-
-// The start-of-day update schedule, run once at the first showing of the
-// main window: counts distinct days of use and tells whether a quiet update
-// check is due today. `today` is injectable for tests.
-bool RunUpdateSchedule(Settings& settings, const QDate& today);
