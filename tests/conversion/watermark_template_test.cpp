@@ -768,8 +768,10 @@ TEST(WatermarkTemplate, EffectsKeepTheEffectTablesRanges) {
             ASSERT_TRUE(loaded) << error.toStdString();
             EXPECT_EQ(loaded->effects.*row.setting, end);
         }
-        const QString why =
-            QStringLiteral("effects.%1: must be %2..%3").arg(row.name).arg(row.min).arg(row.max);
+        // A switch's two values are named as such.
+        const QString range = row.max == 1 ? QStringLiteral("0 or 1")
+                                           : QStringLiteral("%1..%2").arg(row.min).arg(row.max);
+        const QString why = QStringLiteral("effects.%1: must be %2").arg(row.name, range);
         for (const int64_t past : {int64_t{row.min} - 1, int64_t{row.max} + 1}) {
             QString error;
             EXPECT_FALSE(
