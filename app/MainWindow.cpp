@@ -314,14 +314,8 @@ void MainWindow::BuildMenus() {
     QMenu* after = tools->addMenu(QStringLiteral("After Done"));
     afterDoneGroup_ = new QActionGroup(this);
     afterDoneGroup_->setExclusive(true);
-    const char* captions[] = {"No Actions",
-                              "Exit",
-                              "Open Destination Folder",
-                              "Exit and Open Destination Folder",
-                              "Restart Computer",
-                              "Shut Down"};
-    for (int i = 0; i < 6; ++i) {
-        QAction* item = after->addAction(QLatin1String(captions[i]));
+    for (int i = 0; i < static_cast<int>(kAfterDoneCaptions.size()); ++i) {
+        QAction* item = after->addAction(QLatin1String(kAfterDoneCaptions[i].menu));
         item->setCheckable(true);
         item->setData(i);
         afterDoneGroup_->addAction(item);

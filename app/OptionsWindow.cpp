@@ -23,11 +23,6 @@
 
 namespace {
 
-// The list items as users and the main menu see them.
-const char* const kAfterDoneItems[] = {
-    "No Action",        "Exit",      "Open Destination Folder", "Exit and Open Destination Folder",
-    "Restart Computer", "Shut Down",
-};
 const char* const kPriorityItems[] = {"Idle", "Lowest", "Lower", "Normal", "Higher", "Highest"};
 const char* const kIntervalItems[] = {"Every Day", "Every Week", "Every Month"};
 
@@ -56,7 +51,8 @@ void OptionsWindow::BuildControls() {
     auto* afterLabel = new QLabel(QStringLiteral("After Done:"), this);
     afterDone_ = new QComboBox(this);
     afterDone_->setObjectName(QStringLiteral("ComboBox1"));
-    for (const char* item : kAfterDoneItems) afterDone_->addItem(QString::fromLatin1(item));
+    for (const AfterDoneCaption& item : kAfterDoneCaptions)
+        afterDone_->addItem(QString::fromLatin1(item.list));
     afterDone_->setCurrentIndex(OpenDestinationFolder);
     afterLabel->setBuddy(afterDone_);
     afterRow->addWidget(afterLabel);

@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QString>
 
+#include "conversion/AfterDone.h"
 #include "settings/Settings.h"
 
 class QButtonGroup;
@@ -21,14 +22,14 @@ class UpdateCheck;
 class OptionsWindow : public QDialog {
     Q_OBJECT
   public:
-    // After-done choices, in list order.
+    // After-done choices, in list order: the list's index.
     enum AfterDoneAction {
-        NoAction = 0,
-        Exit = 1,
-        OpenDestinationFolder = 2,
-        ExitAndOpenDestinationFolder = 3,
-        RestartComputer = 4,
-        ShutDown = 5,
+        NoAction = static_cast<int>(AfterDoneChoice::NoAction),
+        Exit = static_cast<int>(AfterDoneChoice::Exit),
+        OpenDestinationFolder = static_cast<int>(AfterDoneChoice::OpenDestination),
+        ExitAndOpenDestinationFolder = static_cast<int>(AfterDoneChoice::ExitAndOpenDestination),
+        RestartComputer = static_cast<int>(AfterDoneChoice::Restart),
+        ShutDown = static_cast<int>(AfterDoneChoice::ShutDown),
     };
 
     // Loads the stored preferences into the controls; each control then

@@ -21,6 +21,13 @@ bool OpenWithDesktop(const QString& folder) {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }
 
+constexpr bool CaptionsFollowTheChoices() {
+    for (size_t i = 0; i < kAfterDoneCaptions.size(); ++i)
+        if (static_cast<size_t>(kAfterDoneCaptions[i].choice) != i) return false;
+    return true;
+}
+static_assert(CaptionsFollowTheChoices(), "a choice is its caption's index");
+
 }  // namespace
 
 void PerformAfterDone(int choice, const QString& lastOutputFile, const QString& outputDir,

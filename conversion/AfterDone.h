@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <functional>
 
 // The Options window's "After Done:" items, in their order.
@@ -19,6 +20,25 @@ enum class AfterDoneChoice {
     Restart = 4,
     ShutDown = 5,
 };
+
+// How the choices are shown, in the order above: `list` in the Options
+// window's "After Done:" list, `menu` in the main menu's "After Done" items,
+// which spell the first one in the plural.
+struct AfterDoneCaption {
+    AfterDoneChoice choice;
+    const char* list;
+    const char* menu;
+};
+
+inline constexpr std::array<AfterDoneCaption, 6> kAfterDoneCaptions{{
+    {AfterDoneChoice::NoAction, "No Action", "No Actions"},
+    {AfterDoneChoice::Exit, "Exit", "Exit"},
+    {AfterDoneChoice::OpenDestination, "Open Destination Folder", "Open Destination Folder"},
+    {AfterDoneChoice::ExitAndOpenDestination, "Exit and Open Destination Folder",
+     "Exit and Open Destination Folder"},
+    {AfterDoneChoice::Restart, "Restart Computer", "Restart Computer"},
+    {AfterDoneChoice::ShutDown, "Shut Down", "Shut Down"},
+}};
 
 class AfterDoneActions {
   public:

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "conversion/NewLayerDefaults.h"
+#include "effects/EffectTable.h"
 #include "layers/ImageLayer.h"
 #include "layers/PictureFile.h"
 #include "layers/SignLayer.h"
@@ -372,21 +373,15 @@ const std::vector<Field<TMySign_LAYER>>& SignFields() {
     return fields;
 }
 
+// Read from the effect table, so a template holds what the effect window
+// can set and nothing the effect chain would limit.
 const std::vector<Field<EffectSettings>>& EffectFields() {
-    using R = EffectSettings;
-    static const std::vector<Field<R>> fields{
-        Whole("MirrorOn", &R::MirrorOn, 0, 1),
-        Whole("FlipOn", &R::FlipOn, 0, 1),
-        Whole("Brightness", &R::Brightness, -255, 255),
-        Whole("Contrast", &R::Contrast, -255, 255),
-        Whole("Saturation", &R::Saturation, -255, 255),
-        Whole("Mosaic", &R::Mosaic, 0, 100),
-        Whole("Blur", &R::Blur, 0, 10),
-        Whole("Sharpen", &R::Sharpen, 0, 10),
-        Whole("Emboss", &R::Emboss, 0, 10),
-        Whole("Noise", &R::Noise, 0, 255),
-        Whole("OldFilm", &R::OldFilm, 0, 10),
-    };
+    static const std::vector<Field<EffectSettings>> fields = [] {
+        std::vector<Field<EffectSettings>> rows;
+        for (const EffectRow& row : kEffectTable)
+            rows.push_back(Whole(row.name, row.setting, row.min, row.max));
+        return rows;
+    }();
     return fields;
 }
 

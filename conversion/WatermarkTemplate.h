@@ -51,7 +51,8 @@
 //
 // The other numbers keep the ranges of the editors' controls (Opacity
 // 0..255, FontSize 0..100000, LineWidth 1..1000 and so on); a shape's PosX
-// and PosY are carried along, not drawn, and are free.
+// and PosY are carried along, not drawn, and are free. The effects keep the
+// ranges of the effect table (effects/EffectTable.h).
 //
 // Reading refuses, with a message that names the field (for example
 // "layers[2].keyframes[0].Opacity: must be 0..255"): another format or

@@ -1,24 +1,22 @@
 #include <algorithm>
-#include <limits>
+#include <array>
+#include <cstddef>
 
 #include "effects/ApplyEffects.h"
 #include "effects/EffectSteps.h"
+#include "effects/EffectTable.h"
 
 namespace {
 
 using effects::TonePass;
 
-constexpr int32_t kAnyValue = std::numeric_limits<int32_t>::max();
-
-// One step of the chain: the setting that drives it, the range that setting
-// is limited to, and the effect: a colour step added to the pending tone
-// pass, or a picture step that runs on the whole bitmap at once (after the
-// pending colour steps have been applied). A step runs when its limited
-// value is not 0.
+// One step of the chain: the setting that drives it and the effect: a
+// colour step added to the pending tone pass, or a picture step that runs on
+// the whole bitmap at once (after the pending colour steps have been
+// applied). A step runs when its value, limited to the setting's range, is
+// not 0.
 struct ChainStep {
     int32_t EffectSettings::*setting;
-    int32_t min;
-    int32_t max;
     void (*tone)(TonePass& pass, int32_t value);
     void (*run)(WorkBitmap& e, int32_t value, NoiseSource& noise);
 };
@@ -59,28 +57,37 @@ void OldFilmFadeStep(TonePass& t, int32_t v) {
     t.Saturate(std::max(0, 255 - 25 * v));
 }
 
-// Mirror, flip and emboss are switches: any non-zero value turns them on.
-constexpr ChainStep kChain[] = {
-    {&EffectSettings::MirrorOn, -kAnyValue, kAnyValue, nullptr, MirrorStep},
-    {&EffectSettings::FlipOn, -kAnyValue, kAnyValue, nullptr, FlipStep},
-    {&EffectSettings::Brightness, -255, 255, BrightnessStep, nullptr},
-    {&EffectSettings::Contrast, -255, 255, ContrastStep, nullptr},
-    {&EffectSettings::Saturation, -255, 255, SaturationStep, nullptr},
-    {&EffectSettings::Mosaic, 0, 100, nullptr, MosaicStep},
-    {&EffectSettings::Blur, 0, 10, nullptr, BlurStep},
-    {&EffectSettings::Sharpen, 0, 10, nullptr, SharpenStep},
-    {&EffectSettings::Emboss, -kAnyValue, kAnyValue, nullptr, EmbossStep},
-    {&EffectSettings::Noise, 0, 255, nullptr, NoiseStep},
-    {&EffectSettings::OldFilm, 0, 10, OldFilmFadeStep, nullptr},
-};
+// One step per effect, in the order of the effect table.
+constexpr std::array<ChainStep, kEffectTable.size()> kChain{{
+    {&EffectSettings::MirrorOn, nullptr, MirrorStep},
+    {&EffectSettings::FlipOn, nullptr, FlipStep},
+    {&EffectSettings::Brightness, BrightnessStep, nullptr},
+    {&EffectSettings::Contrast, ContrastStep, nullptr},
+    {&EffectSettings::Saturation, SaturationStep, nullptr},
+    {&EffectSettings::Mosaic, nullptr, MosaicStep},
+    {&EffectSettings::Blur, nullptr, BlurStep},
+    {&EffectSettings::Sharpen, nullptr, SharpenStep},
+    {&EffectSettings::Emboss, nullptr, EmbossStep},
+    {&EffectSettings::Noise, nullptr, NoiseStep},
+    {&EffectSettings::OldFilm, OldFilmFadeStep, nullptr},
+}};
+
+constexpr bool StepsFollowTheTable() {
+    for (size_t i = 0; i < kChain.size(); ++i)
+        if (kChain[i].setting != kEffectTable[i].setting) return false;
+    return true;
+}
+static_assert(StepsFollowTheTable(), "the chain runs the effects in the table's order");
 
 }  // namespace
 
 void RunEffectChain(WorkBitmap& e, const EffectSettings& settings, NoiseSource& noise) {
     if (e.IsEmpty()) return;
     TonePass tone(e);
-    for (const ChainStep& step : kChain) {
-        const int32_t value = std::clamp(settings.*step.setting, step.min, step.max);
+    for (size_t i = 0; i < kChain.size(); ++i) {
+        const ChainStep& step = kChain[i];
+        const EffectRow& row = kEffectTable[i];
+        const int32_t value = std::clamp(settings.*step.setting, row.min, row.max);
         if (value == 0) continue;
         if (step.tone) {
             step.tone(tone, value);

@@ -15,6 +15,7 @@ packages=(
     libsdl2-dev libsodium-dev
     libgtest-dev libbenchmark-dev
     ffmpeg xvfb xauth dbus-daemon strace
+    clang-format
 )
 
 install_missing() {

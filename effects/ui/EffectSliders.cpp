@@ -21,45 +21,47 @@ constexpr Scale kMosaic{kValueKnobMin, 0.24038461538461538461, 4.15};
 constexpr Scale kTenSteps{kValueKnobMin, 0.024038461538461538461, 41.5};
 constexpr Scale kNoise{kValueKnobMin, 0.61298076923076923075, 1.6274509803921568627};
 
-// One row per adjustable effect, in the order of their numbers.
-struct EffectRow {
-    int32_t EffectSettings::*field;
-    const Scale* scale;
-};
-
-constexpr EffectRow kEffects[kEffectCount] = {
-    {&EffectSettings::Brightness, &kCentred}, {&EffectSettings::Contrast, &kCentred},
-    {&EffectSettings::Saturation, &kCentred}, {&EffectSettings::Mosaic, &kMosaic},
-    {&EffectSettings::Blur, &kTenSteps},      {&EffectSettings::Sharpen, &kTenSteps},
-    {&EffectSettings::Emboss, &kTenSteps},    {&EffectSettings::Noise, &kNoise},
-    {&EffectSettings::OldFilm, &kTenSteps},
-};
-
-const EffectRow& RowOf(AdjustableEffect effect) {
-    return kEffects[static_cast<int>(effect)];
+// The switches have no slider and are never asked for.
+const Scale& ScaleOf(SliderScale scale) {
+    switch (scale) {
+        case SliderScale::Centred:
+            return kCentred;
+        case SliderScale::Mosaic:
+            return kMosaic;
+        case SliderScale::Noise:
+            return kNoise;
+        case SliderScale::TenSteps:
+        case SliderScale::Switch:
+            break;
+    }
+    return kTenSteps;
 }
 
 }  // namespace
 
+const EffectRow& EffectRowOf(AdjustableEffect effect) {
+    return kEffectTable[kFirstSliderRow + static_cast<int>(effect)];
+}
+
 int32_t& EffectValue(EffectSettings& settings, AdjustableEffect effect) {
-    return settings.*RowOf(effect).field;
+    return settings.*EffectRowOf(effect).setting;
 }
 
 int32_t EffectValue(const EffectSettings& settings, AdjustableEffect effect) {
-    return settings.*RowOf(effect).field;
+    return settings.*EffectRowOf(effect).setting;
 }
 
 int ZeroKnob(AdjustableEffect effect) {
-    return RowOf(effect).scale->zeroKnob;
+    return ScaleOf(EffectRowOf(effect).scale).zeroKnob;
 }
 
 int ValueFromKnob(AdjustableEffect effect, int knob) {
-    const Scale& scale = *RowOf(effect).scale;
+    const Scale& scale = ScaleOf(EffectRowOf(effect).scale);
     return static_cast<int>(RoundToInt((knob - scale.zeroKnob) * scale.toValue));
 }
 
 int KnobFromValue(AdjustableEffect effect, int value) {
-    const Scale& scale = *RowOf(effect).scale;
+    const Scale& scale = ScaleOf(EffectRowOf(effect).scale);
     return static_cast<int>(RoundToInt(value * scale.toKnob)) + scale.zeroKnob;
 }
 

@@ -6,11 +6,12 @@
 #include <cstdint>
 
 #include "effects/EffectSettings.h"
+#include "effects/EffectTable.h"
 
 namespace effect_sliders {
 
 // The nine effects the value slider edits, numbered as their selectors'
-// tags (`SelectedEffect`).
+// tags (`SelectedEffect`): the effect table's rows after the two switches.
 enum class AdjustableEffect : int {
     Brightness = 0,
     Contrast,
@@ -23,6 +24,7 @@ enum class AdjustableEffect : int {
     OldFilm,
 };
 inline constexpr int kEffectCount = 9;
+static_assert(kFirstSliderRow + kEffectCount == static_cast<int>(kEffectTable.size()));
 
 // The value knob's left edge travels over 108..524. The centred scales
 // (brightness, contrast, saturation) have their zero at 316, the others at
@@ -37,6 +39,8 @@ inline constexpr int kPositionKnobMin = 37;
 inline constexpr int kPositionKnobMax = 607;
 inline constexpr int kPositionStart = 38;
 
+// The effect's row in the effect table: its caption and range.
+const EffectRow& EffectRowOf(AdjustableEffect effect);
 // The setting an effect's slider edits.
 int32_t& EffectValue(EffectSettings& settings, AdjustableEffect effect);
 int32_t EffectValue(const EffectSettings& settings, AdjustableEffect effect);

@@ -22,12 +22,6 @@ using namespace effect_sliders;
 
 namespace {
 
-// Selector labels in the order of the selectors' tags.
-constexpr const char* kEffectLabels[kEffectCount] = {
-    "Brightness", "Contrast", "Saturation", "Mosaic",   "Blur",
-    "Sharpen",    "Emboss",   "Noise",      "Old Film",
-};
-
 // The layout. Knob positions are the knobs' left edges, so the grooves run
 // from the left end of the travel to the right end plus one knob; the rest
 // of the window lines up with the position groove.
@@ -186,7 +180,8 @@ void EffectWindow::BuildPlayback() {
 
 void EffectWindow::BuildSelectors() {
     for (int i = 0; i < kEffectCount; ++i) {
-        auto* chip = new EffectChip(QString::fromLatin1(kEffectLabels[i]), this);
+        auto* chip = new EffectChip(
+            QString::fromLatin1(EffectRowOf(static_cast<AdjustableEffect>(i)).caption), this);
         chip->setObjectName(QStringLiteral("VaskButton%1").arg(i));
         const int row = i / kSelectorsPerRow, column = i % kSelectorsPerRow;
         chip->setGeometry(kContentLeft + column * (kSelectorWidth + kSelectorGap),
@@ -226,10 +221,12 @@ void EffectWindow::BuildSwitches() {
         picture->setGeometry(rect);
         return picture;
     };
-    mirrorOff_ = make("Image_sp1", QStringLiteral("Mirror"), false, mirrorRect);
-    mirrorOn_ = make("Image_sp2", QStringLiteral("Mirror"), true, mirrorRect);
-    flipOff_ = make("Image_cz1", QStringLiteral("Flip"), false, flipRect);
-    flipOn_ = make("Image_cz2", QStringLiteral("Flip"), true, flipRect);
+    const QString mirror = QString::fromLatin1(EffectRowOf(&EffectSettings::MirrorOn).caption);
+    const QString flip = QString::fromLatin1(EffectRowOf(&EffectSettings::FlipOn).caption);
+    mirrorOff_ = make("Image_sp1", mirror, false, mirrorRect);
+    mirrorOn_ = make("Image_sp2", mirror, true, mirrorRect);
+    flipOff_ = make("Image_cz1", flip, false, flipRect);
+    flipOn_ = make("Image_cz2", flip, true, flipRect);
     connect(mirrorOff_, &SwitchPicture::clicked, this, [this] { SetMirror(true); });
     connect(mirrorOn_, &SwitchPicture::clicked, this, [this] { SetMirror(false); });
     connect(flipOff_, &SwitchPicture::clicked, this, [this] { SetFlip(true); });
@@ -301,7 +298,7 @@ void EffectWindow::SelectEffect(int index) {
     selected_ = static_cast<AdjustableEffect>(index);
     MoveValueKnob(KnobFromValue(selected_, EffectValue(document_.Effects(), selected_)));
     ShowValue();
-    effectName_->setText(QString::fromLatin1(kEffectLabels[index]));
+    effectName_->setText(QString::fromLatin1(EffectRowOf(selected_).caption));
     for (int i = 0; i < kEffectCount; ++i)
         selectors_[static_cast<size_t>(i)]->setEnabled(i != index);
 }

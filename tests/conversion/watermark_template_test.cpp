@@ -13,6 +13,7 @@
 
 #include "conversion/NewLayerDefaults.h"
 #include "conversion/WatermarkTemplate.h"
+#include "effects/EffectTable.h"
 #include "layers/ImageLayer.h"
 #include "layers/PictureFile.h"
 #include "layers/SignLayer.h"
@@ -751,6 +752,35 @@ TEST(WatermarkTemplate, ValuesAtTheirBoundsAreTaken) {
     EXPECT_EQ(first.Keyframes[1]->Time, kMaxTemplateTime);
     EXPECT_EQ(static_cast<const TTextLayer&>(loaded->layers.At(1)).Keyframes.size(), 10000u);
     EXPECT_EQ(static_cast<const TSignLayer&>(loaded->layers.At(4)).State.Points.size(), 1000u);
+}
+
+// Each effect reads its ends from the effect table and nothing past them.
+TEST(WatermarkTemplate, EffectsKeepTheEffectTablesRanges) {
+    QTemporaryDir dir;
+    auto withEffect = [](const EffectRow& row, int64_t value) {
+        return QByteArray(R"({"format": "tessaly-watermark", "version": 1, "effects": {")") +
+               row.name + "\": " + QByteArray::number(value) + "}}";
+    };
+    for (const EffectRow& row : kEffectTable) {
+        SCOPED_TRACE(row.name);
+        for (const int32_t end : {row.min, row.max}) {
+            QString error;
+            const auto loaded =
+                WatermarkTemplateFromJson(withEffect(row, end), QDir(dir.path()), &error);
+            ASSERT_TRUE(loaded) << error.toStdString();
+            EXPECT_EQ(loaded->effects.*row.setting, end);
+        }
+        // A switch's two values are named as such.
+        const QString range = row.max == 1 ? QStringLiteral("0 or 1")
+                                           : QStringLiteral("%1..%2").arg(row.min).arg(row.max);
+        const QString why = QStringLiteral("effects.%1: must be %2").arg(row.name, range);
+        for (const int64_t past : {int64_t{row.min} - 1, int64_t{row.max} + 1}) {
+            QString error;
+            EXPECT_FALSE(
+                WatermarkTemplateFromJson(withEffect(row, past), QDir(dir.path()), &error));
+            EXPECT_EQ(error, why);
+        }
+    }
 }
 
 // A picture that cannot be read leaves the default picture in its layer and is

@@ -46,6 +46,19 @@ TEST(ValueScale, EndsAndZeroOfEveryEffect) {
     }
 }
 
+TEST(ValueScale, TheKnobsTravelCoversTheEffectTablesRange) {
+    for (int i = 0; i < kEffectCount; ++i) {
+        const auto effect = static_cast<AdjustableEffect>(i);
+        const EffectRow& row = EffectRowOf(effect);
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(ValueFromKnob(effect, kValueKnobMin), row.min);
+        EXPECT_EQ(ValueFromKnob(effect, kValueKnobMax), row.max);
+        EffectSettings settings;
+        EffectValue(settings, effect) = 1;
+        EXPECT_EQ(settings.*row.setting, 1);
+    }
+}
+
 TEST(ValueScale, EveryValueLandsOnTheTrackAndReadsBackClosely) {
     // Selecting an effect puts the knob at its value's position. The scales
     // with fewer values than knob positions read back exactly; on the finer

@@ -6,9 +6,6 @@
 
 #include <gtest/gtest.h>
 
-// Recipes name only the fields that differ from the defaults.
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-
 #include <QFile>
 #include <QPainter>
 #include <QThread>
