@@ -384,7 +384,12 @@ TEST(BatchConvert, NamesThatAreNotUtf8AreFoundAndTheirDuplicatesSkipped) {
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(run.outputs, QStringList{in + "/" + readable + "_(new).avi"})
         << run.err.toStdString();
-    EXPECT_EQ(QDir(in).entryList(QDir::Files).size(), 3);
+    // Qt lists no such name: the folder is read and removed by bytes.
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        files += entry.is_regular_file();
+    EXPECT_EQ(files, 3);
+    std::filesystem::remove_all(folder);
 }
 
 TEST(BatchConvert, SigtermAndSighupStopLikeCtrlC) {
