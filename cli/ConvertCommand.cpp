@@ -17,6 +17,7 @@
 #include "cli/Command.h"
 #include "cli/ConvertOptions.h"
 #include "cli/InputList.h"
+#include "cli/RawArguments.h"
 #include "conversion/Probe.h"
 #include "conversion/RunProgress.h"
 #include "conversion/WatermarkPass.h"
@@ -140,32 +141,37 @@ int RunConvertCommand(const QStringList& args, QTextStream& out, QTextStream& er
     SetMediaLibraryMessages(false);
     int failed = 0;
     int skipped = 0;
-    const std::vector<InputCandidate> candidates = ExpandInputs(options->inputs);
+    RawNameLinks links;
+    const std::vector<InputCandidate> candidates = ExpandInputs(options->inputs, links);
     const QList<ProbeResult> probes = QtConcurrent::blockingMapped<QList<ProbeResult>>(
         candidates, [](const InputCandidate& c) {
             if (!c.refusal.isEmpty()) return ProbeResult{std::nullopt, c.refusal};
-            return ProbeVideoFile(c.path);
+            return ProbeNamedVideoFile(c.path, c.name);
         });
 
     // Names in list order, the names of this run counting as taken.
     std::vector<Job> jobs;
     NameRegistry taken;
     for (int i = 0; i < probes.size(); ++i) {
-        if (candidates[i].repeated) {
-            err << candidates[i].path << ": skipped, listed twice\n";
+        const InputCandidate& input = candidates[i];
+        if (input.repeated) {
+            err << input.name << ": skipped, listed twice\n";
             ++skipped;
             continue;
         }
         if (!probes[i].job) {
             // The probe's text names the file already.
-            const QString& e = probes[i].error;
-            err << (e.startsWith(candidates[i].path) ? e : candidates[i].path + ": " + e) << '\n';
+            QString e = probes[i].error;
+            if (e.startsWith(input.path)) e.replace(0, input.path.size(), input.name);
+            err << (e.startsWith(input.name) ? e : input.name + ": " + e) << '\n';
             ++failed;
             continue;
         }
+        // Named after the file as given; opened by the path that reaches it.
         Profile profile = BuildProfile(options->choices, *probes[i].job, taken);
+        profile.input.SourcePath = input.path;
         const QString planned = profile.output.OutputFileName;
-        jobs.push_back({candidates[i].path, std::move(profile), planned});
+        jobs.push_back({input.name, std::move(profile), planned});
     }
 
     for (const ProbeResult& probe : probes) {

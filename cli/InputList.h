@@ -7,13 +7,17 @@
 #include <QStringList>
 #include <vector>
 
+class RawNameLinks;
+
 struct InputCandidate {
-    QString path;
+    QString path;           // what opens the file
+    QString name;           // what reports call it: the path as given, readable
     QString refusal;        // set when refused before probing
     bool repeated = false;  // refused as the same file named before
 };
 
 // In the order given; a folder stands for its files (one level, video
 // extensions only). A file named twice, however its path is spelt, is
-// refused the second time.
-std::vector<InputCandidate> ExpandInputs(const QStringList& inputs);
+// refused the second time. Inputs whose names are not valid UTF-8 (bytes
+// kept by DecodeArguments) are opened through `links`.
+std::vector<InputCandidate> ExpandInputs(const QStringList& inputs, RawNameLinks& links);

@@ -6,6 +6,7 @@
 #include <QtConcurrent/QtConcurrentMap>
 
 #include "cli/InputList.h"
+#include "cli/RawArguments.h"
 #include "conversion/Probe.h"
 #include "conversion/VideoInfo.h"
 
@@ -55,13 +56,14 @@ QJsonObject Refusal(const QString& path, const QString& error) {
 }  // namespace
 
 int RunProbeCommand(const QStringList& inputs, QTextStream& out) {
-    const std::vector<InputCandidate> candidates = ExpandInputs(inputs);
+    RawNameLinks links;
+    const std::vector<InputCandidate> candidates = ExpandInputs(inputs, links);
     // Probe on the pool; print in the order given.
     const QList<QJsonObject> lines = QtConcurrent::blockingMapped<QList<QJsonObject>>(
         candidates, [](const InputCandidate& c) -> QJsonObject {
-            if (!c.refusal.isEmpty()) return Refusal(c.path, c.refusal);
-            const ProbeResult result = ProbeVideoFile(c.path);
-            if (!result.job) return Refusal(c.path, result.error);
+            if (!c.refusal.isEmpty()) return Refusal(c.name, c.refusal);
+            const ProbeResult result = ProbeNamedVideoFile(c.path, c.name);
+            if (!result.job) return Refusal(c.name, result.error);
             QJsonObject object = JobObject(*result.job);
             if (const auto info = ReadVideoInfo(c.path)) object.insert("Info", InfoObject(*info));
             return object;

@@ -7,6 +7,7 @@
 #include "cli/Command.h"
 #include "cli/ConvertCommand.h"
 #include "cli/ProbeCommand.h"
+#include "cli/RawArguments.h"
 #include "cli/RenderCommand.h"
 #include "media/Encoder.h"
 
@@ -93,7 +94,8 @@ int main(int argc, char* argv[]) {
     // command draws off screen, so it needs no display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    QStringList args = QCoreApplication::arguments().mid(1);
+    // Qt's own reading of argv loses the names that are not UTF-8.
+    QStringList args = DecodeArguments(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
     if (!args.isEmpty() && (args.front() == "--help" || args.front() == "-h")) {

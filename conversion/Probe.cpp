@@ -23,6 +23,10 @@ QString NotRecognised(const QString& path, QString error) {
 }  // namespace
 
 ProbeResult ProbeVideoFile(const QString& path) {
+    return ProbeNamedVideoFile(path, path);
+}
+
+ProbeResult ProbeNamedVideoFile(const QString& path, const QString& name) {
     Decoder decoder;
     decoder.SetThreadCount(1);  // probes run one per pool thread
     if (!decoder.Open(path)) return {std::nullopt, NotRecognised(path, decoder.ErrorText())};
@@ -41,8 +45,8 @@ ProbeResult ProbeVideoFile(const QString& path) {
     const MediaAudioFacts& audio = decoder.Audio();
     const QString info = decoder.InformationText();
     TList_item job;
-    job.SourcePath = path;
-    job.ShortPath = ShortenPath(path, kShortPathLimit);
+    job.SourcePath = name;
+    job.ShortPath = ShortenPath(job.SourcePath, kShortPathLimit);
     job.DurationText = duration.left(8);
     job.SizeText = FileSizeText(file.size).toUpper();
     job.VideoCodecText = StreamCodecText(info, QStringLiteral("Video: "));

@@ -236,8 +236,6 @@ void RunController::EndOfAll() {
     SetTray(10, QStringLiteral("100 % Processed") + FailureLine());
     emit restoreRequested();
     endTimer_.start();
-    if (!runStopped_)
-        PerformAfterDone(options_.afterDone, lastOutputFile_, options_.outputDir, afterDone_);
     encoder_.ClearTasks();
 }
 
@@ -250,6 +248,11 @@ void RunController::CloseRun() {
         !report_.AllConverted())
         emit reportReady(report_);
     SetState(RunState::Closed);
+    // Last, once the windows are back and the output window closed: what it
+    // opens, or the message that nothing could be opened, comes in front of
+    // them instead of beneath the restored main window.
+    if (!runStopped_)
+        PerformAfterDone(options_.afterDone, lastOutputFile_, options_.outputDir, afterDone_);
 }
 
 int RunController::TaskJob(int task) const {

@@ -462,7 +462,8 @@ def write_png(path: str, width: int, height: int, rows: int | None = None):
 
     squeeze = zlib.compressobj(6)
     row = b"\x00" + b"\x80" * width
-    data = b"".join(squeeze.compress(row) for _ in range(rows or height)) + squeeze.flush()
+    count = height if rows is None else rows
+    data = b"".join(squeeze.compress(row) for _ in range(count)) + squeeze.flush()
     header = struct.pack(">IIBBBBB", width, height, 8, 0, 0, 0, 0)
     with open(path, "wb") as f:
         f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", data) +

@@ -12,7 +12,7 @@ packages=(
     qt6-base-dev qt6-image-formats-plugins
     fonts-liberation fonts-dejavu-core
     libavformat-dev libavcodec-dev libavfilter-dev libswscale-dev libswresample-dev libavutil-dev
-    libsdl2-dev libsodium-dev
+    libsdl2-dev libsodium-dev zlib1g-dev
     libgtest-dev libbenchmark-dev
     ffmpeg xvfb xauth dbus-daemon strace
     clang-format

@@ -85,6 +85,7 @@ bool ButtonEnabled(MainWindow& window, const char* name) {
 class MainWindowTest : public QObject {
     Q_OBJECT
   private slots:
+    void initTestCase();
     void init();
     void cleanup();
     void fixedClientAreaAndTitle();
@@ -98,6 +99,7 @@ class MainWindowTest : public QObject {
     void effectButtonOpensTheEffectWindowOnTheSelectedJob();
     void checkUpdateReportsAFailedCheck();
     void outputFolderWithoutAFileManagerIsReported();
+    void runEndWithoutAFileManagerSaysSoInFrontOfTheWindows();
 
   private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -106,6 +108,11 @@ class MainWindowTest : public QObject {
 
     void AddVideos(const QStringList& paths);
 };
+
+void MainWindowTest::initTestCase() {
+    // No session bus: no file manager can be asked over D-Bus.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
+}
 
 void MainWindowTest::init() {
     dir_ = std::make_unique<QTemporaryDir>();
@@ -393,6 +400,44 @@ void MainWindowTest::outputFolderWithoutAFileManagerIsReported() {
              QStringList{QStringLiteral(
                              "No file manager could be started to open the destination folder:\n") +
                          dir_->path() + QStringLiteral("/")});
+}
+
+// The default after-done choice opens the destination folder. With no file
+// manager and no launcher (an empty PATH, no session bus) the user is told,
+// once the run has closed and the main window is back: a message shown
+// before that was covered by the restored main window.
+void MainWindowTest::runEndWithoutAFileManagerSaysSoInFrontOfTheWindows() {
+    QString errors;
+    const QString video = ShortVideo("main_after_done.mp4", &errors);
+    QVERIFY2(!video.isEmpty(), qPrintable(errors));
+    window_->show();
+    AddVideos({video});
+    GlobalEffectSettings().MirrorOn = 1;
+    OutputWindow* output = window_->Output();
+    QStringList when;
+    window_->SetMessage([&](QWidget*, const QString& text, const QString&) {
+        reports_ << text;
+        when << QStringLiteral("run %1, output window %2, main window %3")
+                    .arg(output->Run().State() == RunState::Closed ? "closed" : "open",
+                         output->isVisible() ? "shown" : "hidden",
+                         window_->isVisible() ? "shown" : "hidden");
+    });
+    struct RestorePath {
+        QByteArray value;
+        ~RestorePath() { qputenv("PATH", value); }
+    } restore{qgetenv("PATH")};
+    qputenv("PATH", "");
+
+    Item(*window_, "File", "Start Watermarking")->trigger();
+    QVERIFY(output->isVisible());
+    output->StartOrResume();
+    QTRY_VERIFY_WITH_TIMEOUT(!reports_.isEmpty(), 60000);
+    QCOMPARE(reports_,
+             QStringList{QStringLiteral(
+                             "No file manager could be started to open the destination folder:\n") +
+                         dir_->path()});
+    QCOMPARE(when, QStringList{"run closed, output window hidden, main window shown"});
+    QVERIFY(QFileInfo::exists(dir_->filePath(QStringLiteral("main_after_done_(new).avi"))));
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -1,7 +1,8 @@
 // `tessaly-batch convert` on real files: every output format read back with
 // ffprobe, padding and naming, the watermark in the decoded output, a bad
 // job among good ones, the refusals of bad usage, two runs into one folder,
-// a cut input, a file named twice, the stop signals and a full disk.
+// a cut input, a file named twice, names that are not UTF-8, the stop
+// signals and a full disk.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <QThread>
 
 #include <csignal>
+#include <filesystem>
 
 #include "media_fixtures.h"
 
@@ -336,6 +338,58 @@ TEST(BatchConvert, ACutInputFailsAndAFileNamedTwiceIsSkipped) {
     EXPECT_EQ(run.outputs, QStringList{out + "/convert-src_(new).avi"});
     EXPECT_EQ(run.err.count("skipped, listed twice"), 2) << run.err.toStdString();
     EXPECT_TRUE(run.err.endsWith("1 converted, 0 failed, 2 skipped\n")) << run.err.toStdString();
+}
+
+// File names are bytes: two names that are not UTF-8 and differ only in
+// those bytes read alike ("odd \xef\xbf\xbd\xef\xbf\xbd.mp4"). Each is found, converted once, and
+// a second mention skipped, into the output folder or beside the source.
+TEST(BatchConvert, NamesThatAreNotUtf8AreFoundAndTheirDuplicatesSkipped) {
+    const QString source = Source();
+    ASSERT_FALSE(source.isEmpty());
+    const QString in = Folder("convert-raw-in");
+    const QString out = Folder("convert-raw-out");
+    const std::string folder = QFile::encodeName(in).toStdString();
+    for (const char* name : {"/odd \xff\xfe.mp4", "/odd \xfe\xff.mp4"})
+        std::filesystem::copy_file(QFile::encodeName(source).toStdString(), folder + name);
+    // The names reach the command as bytes through the shell's printf.
+    const auto convert = [&](const QStringList& options, const QStringList& escapedNames) {
+        QString script = QStringLiteral("exec \"$0\" convert");
+        for (int i = 0; i < options.size(); ++i) script += QStringLiteral(" \"$%1\"").arg(i + 1);
+        script += " --";
+        for (const QString& name : escapedNames)
+            script += " \"$(printf '%b' '" + in + "/" + name + "')\"";
+        QProcess process;
+        process.start("sh", QStringList{"-c", script, TESSALY_BATCH} + options);
+        process.waitForFinished(600000);
+        BatchRun run{process.exitCode(), {}, QString::fromUtf8(process.readAllStandardError())};
+        for (const QString& line : QString::fromUtf8(process.readAllStandardOutput()).split('\n'))
+            if (!line.isEmpty()) run.outputs << line;
+        return run;
+    };
+    const QString readable = QStringLiteral("odd \uFFFD\uFFFD");
+
+    BatchRun run = convert(
+        {"--to", out}, {"odd \\0377\\0376.mp4", "odd \\0376\\0377.mp4", "odd \\0377\\0376.mp4"});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.outputs, (QStringList{out + "/" + readable + "_(new).avi",
+                                        out + "/" + readable + "_(new_1).avi"}))
+        << run.err.toStdString();
+    for (const QString& file : run.outputs)
+        EXPECT_EQ(CountVideoFrames(file), 30) << file.toStdString();
+    EXPECT_TRUE(run.err.contains(in + "/" + readable + ".mp4: skipped, listed twice"))
+        << run.err.toStdString();
+    EXPECT_TRUE(run.err.endsWith("2 converted, 0 failed, 1 skipped\n")) << run.err.toStdString();
+
+    run = convert({"--beside-source"}, {"odd \\0376\\0377.mp4"});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.outputs, QStringList{in + "/" + readable + "_(new).avi"})
+        << run.err.toStdString();
+    // Qt lists no such name: the folder is read and removed by bytes.
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        files += entry.is_regular_file();
+    EXPECT_EQ(files, 3);
+    std::filesystem::remove_all(folder);
 }
 
 TEST(BatchConvert, SigtermAndSighupStopLikeCtrlC) {

@@ -232,6 +232,25 @@ TEST_F(PrivateBus, WithoutLogindSystemctlIsStartedWithFixedArguments) {
     EXPECT_EQ(launched, QStringList({"systemctl poweroff", "systemctl reboot"}));
 }
 
+// The real opener on a desktop with no file manager and no launcher (no
+// xdg-open on an empty PATH, no session bus): the folder is reported.
+TEST(DesktopAfterDone, WithoutAnyLauncherTheFolderIsReported) {
+    struct RestorePath {
+        QByteArray value;
+        ~RestorePath() { qputenv("PATH", value); }
+    } restore{qgetenv("PATH")};
+    qputenv("PATH", "");
+    QTemporaryDir dir;
+    DesktopAfterDone desktop(QDBusConnection("not connected"), QDBusConnection("not connected"),
+                             [](const QString&, const QStringList&) { return true; });
+    QStringList failed;
+    QObject::connect(&desktop, &DesktopAfterDone::openFailed,
+                     [&](const QString& folder) { failed << folder; });
+    desktop.OpenFolder(dir.path());
+    desktop.OpenFolderSelecting(dir.filePath("clip_(new).avi"));
+    EXPECT_EQ(failed, QStringList({dir.path(), dir.path()}));
+}
+
 TEST(DesktopAfterDone, ExitIsAskedForAfterTheDelay) {
     DesktopAfterDone desktop(QDBusConnection("not connected"), QDBusConnection("not connected"),
                              [](const QString&, const QStringList&) { return true; });

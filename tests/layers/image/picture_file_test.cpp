@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <zlib.h>
 
 #include <QFile>
 #include <QImage>
@@ -8,6 +9,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <ctime>
 #include <random>
 #include <thread>
@@ -252,6 +254,66 @@ TEST(PictureFile, APictureCutShortIsRefusedNotFilledIn) {
             const QString cut = WriteFile(dir, QStringLiteral("cut.") + format, bytes.left(keep));
             EXPECT_FALSE(DecodePictureFrame(cut, 0).has_value()) << format << " " << keep;
         }
+    }
+}
+
+// A grey 8-bit PNG of `width` x `height` whose compressed data is a whole
+// zlib stream of `rowsSize` bytes of rows (bytes 0 to 4, each a valid
+// filter byte wherever a row starts).
+// Interlaced pictures need more bytes than plain ones: every row of each of
+// the seven passes has its own filter byte.
+QByteArray GreyPng(int width, int height, bool interlaced, int rowsSize) {
+    const auto chunk = [](const char* type, const QByteArray& data) {
+        QByteArray out(4, '\0');
+        qToBigEndian<quint32>(data.size(), out.data());
+        const QByteArray body = QByteArray(type) + data;
+        QByteArray crc(4, '\0');
+        qToBigEndian<quint32>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), body.size()),
+                              crc.data());
+        return out + body + crc;
+    };
+    QByteArray header(13, '\0');
+    qToBigEndian<quint32>(width, header.data());
+    qToBigEndian<quint32>(height, header.data() + 4);
+    header[8] = 8;
+    header[12] = interlaced ? 1 : 0;
+    QByteArray rows(rowsSize, '\0');
+    for (int i = 0; i < rowsSize; ++i) rows[i] = static_cast<char>(i % 5);
+    QByteArray packed(compressBound(rows.size()), '\0');
+    uLongf packedSize = packed.size();
+    compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize,
+              reinterpret_cast<const Bytef*>(rows.constData()), rows.size(), 6);
+    packed.resize(packedSize);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", packed) +
+           chunk("IEND", {});
+}
+
+// Whole files (IHDR, IDAT, IEND, right CRCs) whose image data ends before
+// the last row: refused (libpng reports the missing rows to Qt's reader), not
+// drawn with blank rows. The interlaced ones need the seven passes' rows.
+TEST(PictureFile, APictureWhoseDataEndsBeforeItsRowsIsRefused) {
+    QTemporaryDir dir;
+    // 13 x 11 grey: 11 rows of 1 + 13 bytes; interlaced, the seven passes
+    // hold 2x2, 2x2, 4x1, 3x3, 7x3, 6x6 and 13x5 pixels in rows of their own.
+    constexpr int kPlain = 11 * 14;
+    constexpr int kInterlaced = 2 * 3 + 2 * 3 + 1 * 5 + 3 * 4 + 3 * 8 + 6 * 7 + 5 * 14;
+    struct Case {
+        const char* name;
+        bool interlaced;
+        int rowsSize;
+        bool read;
+    };
+    for (const Case& c :
+         {Case{"whole", false, kPlain, true}, Case{"one row short", false, kPlain - 14, false},
+          Case{"one byte short", false, kPlain - 1, false}, Case{"no rows", false, 0, false},
+          Case{"interlaced whole", true, kInterlaced, true},
+          Case{"interlaced, last row short", true, kInterlaced - 14, false},
+          Case{"interlaced, as if plain", true, kPlain, false}}) {
+        const QString path =
+            WriteFile(dir, QStringLiteral("grey.png"), GreyPng(13, 11, c.interlaced, c.rowsSize));
+        ClearPictureFrameCache();
+        EXPECT_EQ(DecodePictureFrame(path, 0).has_value(), c.read) << c.name;
+        EXPECT_EQ(ReadPictureFrame(path, 0).has_value(), c.read) << c.name;
     }
 }
 
