@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "media/AvErrorText.h"
 #include "media/EncodeRules.h"
 
 extern "C" {
@@ -15,12 +16,6 @@ extern "C" {
 }
 
 namespace encoding {
-
-QString AvErrorText(int error) {
-    char buf[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(error, buf, sizeof buf);
-    return QString::fromUtf8(buf);
-}
 
 int NormalisedQuarterTurn(int degrees) {
     int d = ((degrees % 360) + 360) % 360;
@@ -72,20 +67,27 @@ AVPixelFormat ChoosePixelFormat(const AVCodec* codec) {
     return codec->pix_fmts[0];
 }
 
+// A context for the encoder named `name` ("video" or "audio" as `kind`),
+// or nullptr with *error.
+AVCodecContext* NewEncoderContext(const QString& name, const char* kind, QString* error) {
+    const AVCodec* codec = avcodec_find_encoder_by_name(name.toLatin1().constData());
+    if (!codec) {
+        *error = QStringLiteral("This FFmpeg build has no %1 encoder \"%2\"")
+                     .arg(QLatin1String(kind), name);
+        return nullptr;
+    }
+    AVCodecContext* c = avcodec_alloc_context3(codec);
+    if (!c) *error = AvErrorText(AVERROR(ENOMEM));
+    return c;
+}
+
 }  // namespace
 
 AVCodecContext* NewVideoEncoder(const InputFacts& facts, const TOutputOptions& out,
                                 const AVOutputFormat* muxer, QString* error) {
-    const AVCodec* codec = avcodec_find_encoder_by_name(out.VideoCodec.toLatin1().constData());
-    if (!codec) {
-        *error = QStringLiteral("This FFmpeg build has no video encoder \"%1\"").arg(out.VideoCodec);
-        return nullptr;
-    }
-    AVCodecContext* c = avcodec_alloc_context3(codec);
-    if (!c) {
-        *error = AvErrorText(AVERROR(ENOMEM));
-        return nullptr;
-    }
+    AVCodecContext* c = NewEncoderContext(out.VideoCodec, "video", error);
+    if (!c) return nullptr;
+    const AVCodec* codec = c->codec;
     const QSize inner = ParseFrameSize(out.FrameSize);
     QSize canvas = inner;
     // The planned chain is a single pad filter (or nothing).
@@ -160,16 +162,9 @@ AVCodecContext* NewVideoEncoder(const InputFacts& facts, const TOutputOptions& o
 AVCodecContext* NewAudioEncoder(const InputFacts& facts, const TOutputOptions& out,
                                 const AVOutputFormat* muxer, QString* error) {
     if (!facts.hasAudio || out.AudioCodec.isEmpty()) return nullptr;
-    const AVCodec* codec = avcodec_find_encoder_by_name(out.AudioCodec.toLatin1().constData());
-    if (!codec) {
-        *error = QStringLiteral("This FFmpeg build has no audio encoder \"%1\"").arg(out.AudioCodec);
-        return nullptr;
-    }
-    AVCodecContext* c = avcodec_alloc_context3(codec);
-    if (!c) {
-        *error = AvErrorText(AVERROR(ENOMEM));
-        return nullptr;
-    }
+    AVCodecContext* c = NewEncoderContext(out.AudioCodec, "audio", error);
+    if (!c) return nullptr;
+    const AVCodec* codec = c->codec;
     c->sample_fmt = codec->sample_fmts ? codec->sample_fmts[0] : AV_SAMPLE_FMT_FLTP;
 
     int rate = out.SampleRate > 0 ? out.SampleRate : facts.sampleRate;
