@@ -88,18 +88,14 @@ AVCodecContext* NewVideoEncoder(const InputFacts& facts, const TOutputOptions& o
     AVCodecContext* c = NewEncoderContext(out.VideoCodec, "video", error);
     if (!c) return nullptr;
     const AVCodec* codec = c->codec;
-    const QSize inner = ParseFrameSize(out.FrameSize);
-    QSize canvas = inner;
-    // The planned chain is a single pad filter (or nothing).
-    const QStringList pad = out.VideoFilterChain.mid(4).split(QLatin1Char(':'));
-    if (out.VideoFilterChain.startsWith(QLatin1String("pad=")) && pad.size() >= 2)
-        canvas = QSize(pad[0].toInt(), pad[1].toInt());
+    const QSize inner = out.FrameSize;
+    const QSize canvas = out.Pad.IsSet() ? out.Pad.canvas : inner;
     c->width = canvas.width();
     c->height = canvas.height();
     c->pix_fmt = ChoosePixelFormat(codec);
 
     AVRational rate = SaneSourceRate(facts);
-    if (const Rate r = ParseFrameRate(out.FrameRate); r.num) rate = {r.num, r.den};
+    if (out.FrameRate.IsSet()) rate = {out.FrameRate.num, out.FrameRate.den};
     // MPEG-1 and MPEG-2 video take only their eight standard rates (the
     // encoder's list adds unofficial ones it then refuses): the nearest is
     // taken, as for frame sizes.
@@ -122,7 +118,7 @@ AVCodecContext* NewVideoEncoder(const InputFacts& facts, const TOutputOptions& o
     // Display aspect: the chosen one for the whole canvas; else the scaled
     // picture keeps the source's shape on screen, as FFmpeg's scaler does.
     AVRational sar{facts.sarNum, facts.sarDen};
-    if (const Rate dar = ParseAspect(out.DisplayAspect); dar.num) {
+    if (const Ratio dar = out.DisplayAspect; dar.IsSet()) {
         av_reduce(&sar.num, &sar.den, int64_t{dar.num} * canvas.height(),
                   int64_t{dar.den} * canvas.width(), 65535);
     } else if (inner != facts.uprightSize) {

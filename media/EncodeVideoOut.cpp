@@ -33,9 +33,9 @@ QString VideoOut::Open(const TOutputOptions& out, const InputFacts& facts,
     video_->color_primaries = source->color_primaries;
     video_->color_trc = source->color_trc;
     if (!OpenEncoder(video_, &error)) return error;
-    innerSize_ = ParseFrameSize(out.FrameSize);
-    if (!out.VideoFilterChain.isEmpty()) {
-        error = BuildFilter(out.VideoFilterChain);
+    innerSize_ = out.FrameSize;
+    if (out.Pad.IsSet()) {
+        error = BuildFilter(PadFilterText(out.Pad));
         if (!error.isEmpty()) return error;
     }
     stream_ = mux.AddStream(video_);
