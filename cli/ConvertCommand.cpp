@@ -20,6 +20,7 @@
 #include "cli/InputList.h"
 #include "conversion/Probe.h"
 #include "conversion/RunProgress.h"
+#include "conversion/TaskCreation.h"
 #include "conversion/WatermarkPass.h"
 #include "media/Decoder.h"
 
@@ -142,9 +143,8 @@ int RunConvertCommand(const QStringList& args, QTextStream& out, QTextStream& er
             return ProbeVideoFile(c.path);
         });
 
-    // Names in list order, the names of this run counting as taken.
-    std::vector<Job> jobs;
-    NameRegistry taken;
+    std::vector<TList_item> probed;
+    std::vector<QString> sources;
     for (int i = 0; i < probes.size(); ++i) {
         if (candidates[i].repeated) {
             err << candidates[i].path << ": skipped, listed twice\n";
@@ -158,9 +158,15 @@ int RunConvertCommand(const QStringList& args, QTextStream& out, QTextStream& er
             ++failed;
             continue;
         }
-        Profile profile = BuildProfile(options->choices, *probes[i].job, taken);
-        const QString planned = profile.output.OutputFileName;
-        jobs.push_back({candidates[i].path, std::move(profile), planned});
+        probed.push_back(*probes[i].job);
+        sources.push_back(candidates[i].path);
+    }
+    // Names in list order, the names of this run counting as taken.
+    std::vector<Profile> profiles = BuildRunProfiles(options->choices, probed);
+    std::vector<Job> jobs;
+    for (size_t i = 0; i < profiles.size(); ++i) {
+        const QString planned = profiles[i].output.OutputFileName;
+        jobs.push_back({sources[i], std::move(profiles[i]), planned});
     }
 
     for (const ProbeResult& probe : probes) {
@@ -190,17 +196,9 @@ int RunConvertCommand(const QStringList& args, QTextStream& out, QTextStream& er
             const int index = next++;
             Job& job = jobs[index];
             slot.encoder->ClearTasks();
-            const int task = slot.encoder->AddTask(job.profile.input);
-            if (task < 0) {
-                report(QStringLiteral("File open error: ") + slot.encoder->LastError());
-                job.done = true;
-                ++failed;
-                continue;
-            }
-            if (!slot.encoder->SetTaskOutput(task, job.profile.output, slot.hook.draw,
-                                             slot.hook.changedAreas)) {
-                report(QStringLiteral("Cannot do Run, error: ") + slot.encoder->LastError());
-                slot.encoder->RemoveLastTask();
+            QString refusal;
+            if (CreateTask(*slot.encoder, job.profile, slot.hook, &refusal) < 0) {
+                report(refusal);
                 job.done = true;
                 ++failed;
                 continue;
