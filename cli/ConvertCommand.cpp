@@ -20,6 +20,7 @@
 #include "cli/RawArguments.h"
 #include "conversion/Probe.h"
 #include "conversion/RunProgress.h"
+#include "conversion/TaskCreation.h"
 #include "conversion/WatermarkPass.h"
 #include "effects/OldFilm.h"
 #include "effects/WatermarkDocument.h"
@@ -149,9 +150,9 @@ int RunConvertCommand(const QStringList& args, QTextStream& out, QTextStream& er
             return ProbeNamedVideoFile(c.path, c.name);
         });
 
-    // Names in list order, the names of this run counting as taken.
-    std::vector<Job> jobs;
-    NameRegistry taken;
+    std::vector<TList_item> probed;
+    std::vector<QString> names;  // as given, for reports and output names
+    std::vector<QString> paths;  // what reaches each file
     for (int i = 0; i < probes.size(); ++i) {
         const InputCandidate& input = candidates[i];
         if (input.repeated) {
@@ -167,11 +168,18 @@ int RunConvertCommand(const QStringList& args, QTextStream& out, QTextStream& er
             ++failed;
             continue;
         }
+        probed.push_back(*probes[i].job);
+        names.push_back(input.name);
+        paths.push_back(input.path);
+    }
+    // Names in list order, the names of this run counting as taken.
+    std::vector<Profile> profiles = BuildRunProfiles(options->choices, probed);
+    std::vector<Job> jobs;
+    for (size_t i = 0; i < profiles.size(); ++i) {
         // Named after the file as given; opened by the path that reaches it.
-        Profile profile = BuildProfile(options->choices, *probes[i].job, taken);
-        profile.input.SourcePath = input.path;
-        const QString planned = profile.output.OutputFileName;
-        jobs.push_back({input.name, std::move(profile), planned});
+        profiles[i].input.SourcePath = paths[i];
+        const QString planned = profiles[i].output.OutputFileName;
+        jobs.push_back({names[i], std::move(profiles[i]), planned});
     }
 
     for (const ProbeResult& probe : probes) {
@@ -201,17 +209,9 @@ int RunConvertCommand(const QStringList& args, QTextStream& out, QTextStream& er
             const int index = next++;
             Job& job = jobs[index];
             slot.encoder->ClearTasks();
-            const int task = slot.encoder->AddTask(job.profile.input);
-            if (task < 0) {
-                report(QStringLiteral("File open error: ") + slot.encoder->LastError());
-                job.done = true;
-                ++failed;
-                continue;
-            }
-            if (!slot.encoder->SetTaskOutput(task, job.profile.output, slot.hook.draw,
-                                             slot.hook.changedAreas)) {
-                report(QStringLiteral("Cannot do Run, error: ") + slot.encoder->LastError());
-                slot.encoder->RemoveLastTask();
+            QString refusal;
+            if (CreateTask(*slot.encoder, job.profile, slot.hook, &refusal) < 0) {
+                report(refusal);
                 job.done = true;
                 ++failed;
                 continue;

@@ -2,7 +2,9 @@
 
 #include <QFileInfo>
 #include <cmath>
+#include <numeric>
 
+#include "media/EncodeRules.h"
 #include "media/OutputName.h"
 
 namespace {
@@ -54,13 +56,6 @@ bool ReadInt(const QString& text, int& value) {
     bool ok = false;
     value = text.toInt(&ok);
     return ok;
-}
-
-bool ReadFrameSize(const QString& text, int& width, int& height) {
-    const int x = text.indexOf('x');
-    if (x < 0) return false;
-    return ReadInt(text.left(x), width) && ReadInt(text.mid(x + 1), height) && width > 0 &&
-           height > 0;
 }
 
 // A choice's kbit/s, 0 when it is "Keep Original" or unreadable.
@@ -116,7 +111,7 @@ void ApplyFormatRow(const OutputFormat& row, TOutputOptions& out) {
     if (row.channels > 0) out.Channels = row.channels;
     if (row.sampleRate > 0) out.SampleRate = row.sampleRate;
     if (row.audioBitRate > 0) out.AudioBitRate = row.audioBitRate;
-    if (*row.frameSize) out.FrameSize = row.frameSize;
+    if (*row.frameSize) out.FrameSize = encoding::ParseFrameSize(row.frameSize);
     if (row.flashSampleRates) {
         bool allowed = false;
         for (int rate : kFlashSampleRates) allowed = allowed || out.SampleRate == rate;
@@ -132,12 +127,12 @@ void ApplyDiscRule(const DiscRule& rule, bool keepSize, TOutputOptions& out) {
     out.VideoCodecTag.clear();
     out.VideoPreset.clear();
     out.AudioCodec.clear();
-    if (keepSize) out.FrameSize = rule.keepFrameSize;
+    if (keepSize) out.FrameSize = encoding::ParseFrameSize(rule.keepFrameSize);
     out.TargetNorm = "auto";
     for (const DiscNormSize& s : kDiscNormSizes) {
-        if (out.FrameSize != QLatin1String(s.frameSize)) continue;
+        if (out.FrameSize != encoding::ParseFrameSize(s.frameSize)) continue;
         out.TargetNorm = s.norm;
-        out.FrameRate = s.frameRate;
+        out.FrameRate = encoding::ParseFrameRate(s.frameRate);
     }
     out.SampleRate = rule.sampleRate;
     out.FallbackNorm = rule.fallbackNorm;
@@ -145,23 +140,19 @@ void ApplyDiscRule(const DiscRule& rule, bool keepSize, TOutputOptions& out) {
 }
 
 void ApplyPadding(const TList_item& job, TOutputOptions& out) {
-    int width = 0, height = 0;
-    if (!ReadFrameSize(out.FrameSize, width, height)) return;
-    out.DisplayAspect = QString::number(static_cast<double>(width) / height, 'g', 15);
+    if (out.FrameSize.isEmpty()) return;
+    const int width = out.FrameSize.width(), height = out.FrameSize.height();
+    const int divisor = std::gcd(width, height);
+    out.DisplayAspect = {width / divisor, height / divisor};
     if (job.Width <= 0 || job.Height <= 0) return;
     // The proportions of the picture as it is shown, which is how it is
     // converted.
     const bool sideways = (((job.Rotation % 180) + 180) % 180) == 90;
     const FrameFit fit = sideways ? FitIntoFrame(job.Height, job.Width, width, height)
                                   : FitIntoFrame(job.Width, job.Height, width, height);
-    if (fit.left != 0 || fit.top != 0) {
-        const QString pad =
-            QString::asprintf("pad=%d:%d:%d:%d:black", width, height, fit.left, fit.top);
-        out.VideoFilterChain =
-            out.VideoFilterChain.isEmpty() ? pad : out.VideoFilterChain + "," + pad;
-    }
+    if (fit.left != 0 || fit.top != 0) out.Pad = {out.FrameSize, QPoint(fit.left, fit.top)};
     if (fit.innerWidth > 0 && fit.innerHeight > 0)
-        out.FrameSize = QString("%1x%2").arg(fit.innerWidth).arg(fit.innerHeight);
+        out.FrameSize = QSize(fit.innerWidth, fit.innerHeight);
 }
 
 // Strips the file name's last extension; a name whose only dot leads it
@@ -243,9 +234,12 @@ Profile BuildProfile(const OutputChoices& choices, const TList_item& job, NameRe
     int number = 0;
     if (ReadInt(choices.sampleRate, number) && number > 0) out.SampleRate = number;
     if (ReadInt(choices.volume, number) && number >= 0) out.Volume = number;
-    if (!IsKeepOriginal(choices.frameSize)) out.FrameSize = FirstWord(choices.frameSize);
-    if (!IsKeepOriginal(choices.frameRate)) out.FrameRate = choices.frameRate;
-    if (choices.aspectRatio != QLatin1String(kAuto)) out.DisplayAspect = choices.aspectRatio;
+    if (!IsKeepOriginal(choices.frameSize))
+        out.FrameSize = encoding::ParseFrameSize(FirstWord(choices.frameSize));
+    if (!IsKeepOriginal(choices.frameRate))
+        out.FrameRate = encoding::ParseFrameRate(choices.frameRate);
+    if (choices.aspectRatio != QLatin1String(kAuto))
+        out.DisplayAspect = encoding::ParseAspect(choices.aspectRatio);
     out.VideoBitRate = VideoBitRate(choices, job);
     out.AudioBitRate = AudioBitRate(choices, job);
     ApplyVideoEncoder(choices.videoEncoder, out);

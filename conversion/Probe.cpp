@@ -2,6 +2,7 @@
 
 #include "conversion/ShortenPath.h"
 #include "media/Decoder.h"
+#include "media/MediaTexts.h"
 #include "media/UprightFrame.h"
 
 namespace {

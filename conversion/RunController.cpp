@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "conversion/RunProgress.h"
+#include "conversion/TaskCreation.h"
 #include "conversion/WatermarkPass.h"
 #include "effects/OldFilm.h"
 #include "effects/WatermarkDocument.h"
@@ -107,18 +108,13 @@ bool RunController::Start(const RunInputs& inputs, const WatermarkLayers& layers
 void RunController::CreateTasks(const RunInputs& inputs, const WatermarkHook& hook) {
     encoder_.ClearTasks();
     tasks_.clear();
-    NameRegistry names;
+    const std::vector<Profile> profiles = BuildRunProfiles(inputs.choices, inputs.jobs);
     const int jobCount = static_cast<int>(inputs.jobs.size());
     for (int b = 0; b < jobCount; ++b) {
-        const Profile profile = BuildProfile(inputs.choices, inputs.jobs[b], names);
-        const int task = encoder_.AddTask(profile.input);
+        const Profile& profile = profiles[static_cast<size_t>(b)];
+        QString error;
+        const int task = CreateTask(encoder_, profile, hook, &error);
         if (task < 0) {
-            const QString error = QStringLiteral("File open error: ") + encoder_.LastError();
-            emit message(error, kProgramTitle, RunMessageKind::Plain);
-            emit jobSkipped(b, error);
-        } else if (!encoder_.SetTaskOutput(task, profile.output, hook.draw, hook.changedAreas)) {
-            const QString error = QStringLiteral("Cannot do Run, error: ") + encoder_.LastError();
-            encoder_.RemoveLastTask();
             emit message(error, kProgramTitle, RunMessageKind::Plain);
             emit jobSkipped(b, error);
         } else {

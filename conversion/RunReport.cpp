@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "media/Decoder.h"
+#include "media/MediaTexts.h"
 
 namespace {
 

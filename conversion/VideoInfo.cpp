@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include "media/Decoder.h"
+#include "media/MediaTexts.h"
 #include "media/UprightFrame.h"
 
 QString InfoLineValue(const QString& text, const QString& label, int window) {

@@ -1,15 +1,15 @@
 #include "media/Decoder.h"
+#include "media/AvErrorText.h"
 #include "media/FrameConvert.h"
+#include "media/InputFile.h"
+#include "media/MediaTexts.h"
 
 #include <QFile>
-#include <QLocale>
 #include <QStringList>
 
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <chrono>
 #include <cmath>
 
 extern "C" {
@@ -22,14 +22,6 @@ extern "C" {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// Stream information is read with the limits the FFmpeg command-line tools
-// use (5 MB; the analysis length is left to FFmpeg, which picks 5 s, or 7 s
-// for MPEG streams and 90 s for FLV), so that every fact read here is the one
-// ffprobe shows. The wall-clock deadline bounds the rest.
-constexpr int64_t kProbeSize = 5'000'000;
-
 // Decode errors in a row after which the rest of the stream is given up.
 constexpr int kMaxDecodeErrorsInRow = 100;
 
@@ -38,12 +30,6 @@ constexpr int kMaxDecodeErrorsInRow = 100;
 // start of the file.
 constexpr int64_t kSeekBackStep = AV_TIME_BASE;
 constexpr int kSeekRetries = 4;
-
-QString AvErrorText(int error) {
-    char buf[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(error, buf, sizeof buf);
-    return QString::fromUtf8(buf);
-}
 
 // FFmpeg's own one-line codec description of a stream.
 QString CodecDescription(const AVStream* st) {
@@ -108,7 +94,8 @@ struct Decoder::State {
     int threadCount = 0;
     QString error;
 
-    AVFormatContext* fmt = nullptr;
+    media::InputFile input;
+    AVFormatContext* fmt = nullptr;  // input's
     AVCodecContext* codec = nullptr;
     AVStream* video = nullptr;
     AVPacket* packet = nullptr;
@@ -123,9 +110,6 @@ struct Decoder::State {
     bool draining = false;
     bool atEnd = false;
 
-    // Armed while opening; the interrupt callback stops FFmpeg past it.
-    Clock::time_point deadline = Clock::time_point::max();
-
     MediaFileFacts file;
     MediaVideoFacts videoFacts;
     MediaAudioFacts audio;
@@ -136,21 +120,17 @@ struct Decoder::State {
 
     ~State() { Release(); }
 
-    static int Interrupt(void* opaque) {
-        return Clock::now() > static_cast<State*>(opaque)->deadline ? 1 : 0;
-    }
-
     void Release() {
         av_frame_free(&current);
         av_frame_free(&pending);
         av_frame_free(&scratch);
         av_packet_free(&packet);
         avcodec_free_context(&codec);
-        avformat_close_input(&fmt);
+        input.Close();
+        fmt = nullptr;
         video = nullptr;
         currentTime = pendingTime = lastDecodedTime = -1;
         draining = atEnd = false;
-        deadline = Clock::time_point::max();
         file = {};
         videoFacts = {};
         audio = {};
@@ -185,48 +165,17 @@ bool Decoder::State::Open(const QString& path) {
     Release();
     error.clear();
     file.path = path;
-    const QByteArray local = QFile::encodeName(path);
 
-    // Only regular files: a folder named like a video, a device or a FIFO
-    // (whose open would block) is refused before FFmpeg sees it.
-    struct stat info;
-    if (path.isEmpty() || ::stat(local.constData(), &info) != 0)
-        return Fail(path.isEmpty() ? QStringLiteral("No file name") : AvErrorText(AVERROR(errno)));
-    if (!S_ISREG(info.st_mode)) return Fail(QStringLiteral("Not a regular file"));
-
-    fmt = avformat_alloc_context();
     packet = av_packet_alloc();
     current = av_frame_alloc();
     pending = av_frame_alloc();
     scratch = av_frame_alloc();
-    if (!fmt || !packet || !current || !pending || !scratch)
-        return Fail(AvErrorText(AVERROR(ENOMEM)));
-    fmt->interrupt_callback.callback = &State::Interrupt;
-    fmt->interrupt_callback.opaque = this;
-    fmt->probesize = kProbeSize;
-    deadline = Clock::now() + std::chrono::milliseconds(kOpenTimeoutMs);
-
-    // The "file:" prefix keeps a name with a colon from being taken for a
-    // protocol, and the white list keeps playlists and references inside the
-    // file from reaching anything but local files.
-    AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
-    int r = avformat_open_input(&fmt, ("file:" + local).constData(), nullptr, &options);
-    av_dict_free(&options);
-    if (r < 0) {
-        fmt = nullptr;  // freed by avformat_open_input
-        return Fail(r == AVERROR_EXIT ? QStringLiteral("Opening took too long") : AvErrorText(r));
-    }
-    r = avformat_find_stream_info(fmt, nullptr);
-    if (r < 0)
-        return Fail(r == AVERROR_EXIT
-                        ? QStringLiteral("Reading the stream information took too long")
-                        : AvErrorText(r));
-    if (Clock::now() > deadline)
-        return Fail(QStringLiteral("Reading the stream information took too long"));
+    if (!packet || !current || !pending || !scratch) return Fail(AvErrorText(AVERROR(ENOMEM)));
+    if (!input.Open(path)) return Fail(input.Error());
+    fmt = input.Format();
 
     const AVCodec* decoder = nullptr;
-    r = av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
+    int r = av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
     if (r == AVERROR_STREAM_NOT_FOUND) return Fail(QStringLiteral("No video stream"));
     if (r < 0 || !decoder)
         return Fail(QStringLiteral("No decoder for the video stream (%1)")
@@ -249,7 +198,6 @@ bool Decoder::State::Open(const QString& path) {
     // Only the video stream's packets are wanted from here on.
     for (unsigned i = 0; i < fmt->nb_streams; ++i)
         if (fmt->streams[i] != video) fmt->streams[i]->discard = AVDISCARD_ALL;
-    deadline = Clock::time_point::max();
     return true;
 }
 
@@ -539,77 +487,4 @@ QString Decoder::InformationText() const {
 
 void SetMediaLibraryMessages(bool shown) {
     av_log_set_level(shown ? AV_LOG_WARNING : AV_LOG_QUIET);
-}
-
-QString DurationText(int64_t microseconds) {
-    if (microseconds < 0) return QStringLiteral("N/A");
-    const int64_t ms = microseconds / 1000;
-    return QString::asprintf("%.2lld:%.2d:%.2d.%.3d", static_cast<long long>(ms / 3'600'000),
-                             static_cast<int>(ms / 60'000 % 60), static_cast<int>(ms / 1000 % 60),
-                             static_cast<int>(ms % 1000));
-}
-
-QString FileSizeText(int64_t bytes) {
-    constexpr int64_t kKB = 1024, kMB = kKB * 1024, kGB = kMB * 1024;
-    if (bytes <= kKB) return QString::asprintf("%lld Byte", static_cast<long long>(bytes));
-    double value;
-    const char* unit;
-    if (bytes <= kMB) {
-        value = double(bytes) / kKB;
-        unit = "KB";
-    } else if (bytes <= kGB) {
-        value = double(bytes) / kMB;
-        unit = "MB";
-    } else {
-        value = double(bytes) / kGB;
-        unit = "GB";
-    }
-    // asprintf always prints a '.'; the user's locale decides the separator.
-    QString number = QString::asprintf("%.2f", value);
-    number.replace(QLatin1Char('.'), QLocale().decimalPoint());
-    return number + QLatin1Char(' ') + QLatin1String(unit);
-}
-
-QString BitRateText(int64_t bitsPerSecond) {
-    if (bitsPerSecond < 1) return QStringLiteral("N/A");
-    return QString::asprintf("%lld kb/s", static_cast<long long>(bitsPerSecond / 1000));
-}
-
-QString FrameRateText(int num, int den) {
-    const double value = den ? double(num) / den : 0.0;
-    QString text = QString::asprintf("%.2f", value);
-    while (text.endsWith(QLatin1Char('0'))) text.chop(1);
-    if (text.endsWith(QLatin1Char('.'))) text.chop(1);
-    if (text.startsWith(QLatin1String("0.")))
-        text.remove(0, 1);
-    else if (text.startsWith(QLatin1String("-0.")))
-        text.remove(1, 1);
-    if (text.isEmpty() || text == QLatin1String("-")) text = QStringLiteral("0");
-    return text;
-}
-
-QString AudioBitRateText(int64_t bitsPerSecond) {
-    const bool negative = bitsPerSecond < 0;
-    const uint64_t magnitude =
-        negative ? uint64_t(0) - static_cast<uint64_t>(bitsPerSecond) : uint64_t(bitsPerSecond);
-    QString text = QString::number(magnitude / 1000);
-    if (const uint64_t rest = magnitude % 1000) {
-        QString decimals = QString::asprintf("%03d", static_cast<int>(rest));
-        while (decimals.endsWith(QLatin1Char('0'))) decimals.chop(1);
-        text += QLatin1Char('.') + decimals;
-    }
-    return negative ? QLatin1Char('-') + text : text;
-}
-
-QString StreamCodecText(const QString& text, const QString& label) {
-    constexpr int kSearched = 44;
-    const qsizetype at = text.indexOf(label);
-    if (at < 0) return {};
-    QString after = text.mid(at + label.size(), kSearched);
-    // The description is one line: in the information text the next line
-    // is never part of it.
-    const qsizetype lineEnd = after.indexOf(QLatin1Char('\n'));
-    if (lineEnd >= 0) after.truncate(lineEnd);
-    const qsizetype comma = after.indexOf(QLatin1Char(','));
-    return comma < 0 ? after : after.left(comma);
 }

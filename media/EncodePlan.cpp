@@ -3,7 +3,6 @@
 // fails only on what its input holds.
 
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <cmath>
 
@@ -48,21 +47,6 @@ bool ReadInputFacts(const TInputOptions& input, InputFacts* facts, QString* erro
 
 namespace {
 
-// "pad=W:H:X:Y[:colour]" as the profile builder writes it.
-struct PadFilter {
-    bool present = false;
-    int width = 0, height = 0, x = 0, y = 0;
-};
-
-PadFilter ParsePad(const QString& chain) {
-    static const QRegularExpression re(
-        QStringLiteral("^pad=(\\d+):(\\d+):(\\d+):(\\d+)(:[A-Za-z0-9#@.]+)?$"));
-    const QRegularExpressionMatch m = re.match(chain.trimmed());
-    if (!m.hasMatch()) return {};
-    return {true, m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(),
-            m.captured(4).toInt()};
-}
-
 int EvenDown(double v) { return std::max(2, static_cast<int>(v) & ~1); }
 
 // Whether the container can hold the codec: FFmpeg's answer where it has
@@ -89,8 +73,8 @@ bool PlanOutput(const InputFacts& facts, TOutputOptions* out, QString* error) {
     if (!out->TargetPreset.isEmpty()) {
         QString norm = out->TargetNorm;
         if (norm.isEmpty() || norm == QLatin1String("auto")) {
-            Rate r = ParseFrameRate(out->FrameRate);
-            if (!r.num) r = {facts.rateNum, facts.rateDen};
+            Ratio r = out->FrameRate;
+            if (!r.IsSet()) r = {facts.rateNum, facts.rateDen};
             const double fps = r.den ? static_cast<double>(r.num) / r.den : 0.0;
             norm = DecideNorm(fps, out->FallbackNorm);
         }
@@ -105,11 +89,8 @@ bool PlanOutput(const InputFacts& facts, TOutputOptions* out, QString* error) {
         out->AudioCodec = QString::fromLatin1(preset->audioCodec);
         out->VideoCodecTag.clear();
         out->VideoPreset.clear();
-        if (out->FrameSize.isEmpty())
-            out->FrameSize = QStringLiteral("%1x%2").arg(preset->width).arg(preset->height);
-        if (out->FrameRate.isEmpty())
-            out->FrameRate = preset->rateDen == 1 ? QString::number(preset->rateNum)
-                                                  : QStringLiteral("29.97");
+        if (out->FrameSize.isEmpty()) out->FrameSize = QSize(preset->width, preset->height);
+        if (!out->FrameRate.IsSet()) out->FrameRate = {preset->rateNum, preset->rateDen};
         if (out->SampleRate <= 0) out->SampleRate = preset->sampleRate;
         if (out->Channels <= 0) out->Channels = preset->channels;
         out->VideoBitRate = preset->videoBitRate;
@@ -179,20 +160,9 @@ bool PlanOutput(const InputFacts& facts, TOutputOptions* out, QString* error) {
 
     // Frame size: inner picture, then the padded canvas, then what the
     // encoder accepts.
-    QSize inner = facts.uprightSize;
-    if (!out->FrameSize.isEmpty()) {
-        inner = ParseFrameSize(out->FrameSize);
-        if (!inner.isValid()) {
-            *error = QStringLiteral("Bad frame size \"%1\"").arg(out->FrameSize);
-            return false;
-        }
-    }
-    PadFilter pad = ParsePad(out->VideoFilterChain);
-    if (!out->VideoFilterChain.isEmpty() && !pad.present) {
-        *error = QStringLiteral("Unsupported video filter \"%1\"").arg(out->VideoFilterChain);
-        return false;
-    }
-    const QSize canvas = pad.present ? QSize(pad.width, pad.height) : inner;
+    QSize inner = out->FrameSize.isEmpty() ? facts.uprightSize : out->FrameSize;
+    Padding& pad = out->Pad;
+    const QSize canvas = pad.IsSet() ? pad.canvas : inner;
     if (canvas.width() > kMaxFrameSide || canvas.height() > kMaxFrameSide) {
         *error = QStringLiteral("The frame size %1x%2 is larger than %3 x %3")
                      .arg(canvas.width())
@@ -202,40 +172,29 @@ bool PlanOutput(const InputFacts& facts, TOutputOptions* out, QString* error) {
     }
     const QSize accepted = AcceptedFrameSize(out->VideoCodec, canvas);
     if (accepted != canvas) {
-        if (pad.present) {
+        if (pad.IsSet()) {
             const double sx = static_cast<double>(accepted.width()) / canvas.width();
             const double sy = static_cast<double>(accepted.height()) / canvas.height();
             inner = QSize(std::min(accepted.width(), EvenDown(inner.width() * sx + 0.5)),
                           std::min(accepted.height(), EvenDown(inner.height() * sy + 0.5)));
-            pad = {true, accepted.width(), accepted.height(),
-                   ((accepted.width() - inner.width()) / 2) & ~1,
-                   ((accepted.height() - inner.height()) / 2) & ~1};
-            out->VideoFilterChain = QStringLiteral("pad=%1:%2:%3:%4:black")
-                                        .arg(pad.width)
-                                        .arg(pad.height)
-                                        .arg(pad.x)
-                                        .arg(pad.y);
+            pad = {accepted, QPoint(((accepted.width() - inner.width()) / 2) & ~1,
+                                    ((accepted.height() - inner.height()) / 2) & ~1)};
         } else {
             inner = accepted;
         }
     }
-    if (pad.present && (pad.x + inner.width() > pad.width || pad.y + inner.height() > pad.height)) {
+    if (pad.IsSet() && (pad.picture.x() < 0 || pad.picture.y() < 0 ||
+                        pad.picture.x() + inner.width() > pad.canvas.width() ||
+                        pad.picture.y() + inner.height() > pad.canvas.height())) {
         *error = QStringLiteral("The padding \"%1\" is smaller than the picture %2x%3")
-                     .arg(out->VideoFilterChain)
+                     .arg(PadFilterText(pad))
                      .arg(inner.width())
                      .arg(inner.height());
         return false;
     }
-    out->FrameSize = QStringLiteral("%1x%2").arg(inner.width()).arg(inner.height());
-
-    if (!out->FrameRate.isEmpty() && !ParseFrameRate(out->FrameRate).num) {
-        *error = QStringLiteral("Bad frame rate \"%1\"").arg(out->FrameRate);
-        return false;
-    }
-    if (!out->DisplayAspect.isEmpty() && !ParseAspect(out->DisplayAspect).num) {
-        *error = QStringLiteral("Bad display aspect \"%1\"").arg(out->DisplayAspect);
-        return false;
-    }
+    out->FrameSize = inner;
+    if (!out->FrameRate.IsSet()) out->FrameRate = {};
+    if (!out->DisplayAspect.IsSet()) out->DisplayAspect = {};
 
     // Open the encoders once with these settings: what the library refuses
     // is refused now, when the task is created, not after the run began.

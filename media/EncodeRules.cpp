@@ -92,7 +92,7 @@ QString DecideNorm(double fps, const QString& fallbackNorm) {
     return fallbackNorm == QLatin1String("pal") ? QStringLiteral("pal") : QStringLiteral("ntsc");
 }
 
-Rate ParseFrameRate(const QString& text) {
+Ratio ParseFrameRate(const QString& text) {
     const QString t = text.trimmed();
     if (t == QLatin1String("29.97")) return {30000, 1001};
     if (t == QLatin1String("23.97") || t == QLatin1String("23.976")) return {24000, 1001};
@@ -113,7 +113,7 @@ QSize ParseFrameSize(const QString& text) {
     return {w, h};
 }
 
-Rate ParseAspect(const QString& text) {
+Ratio ParseAspect(const QString& text) {
     const QString t = text.trimmed();
     if (t.isEmpty()) return {};
     AVRational r{0, 0};
@@ -204,3 +204,12 @@ QSize AcceptedFrameSize(const QString& encoderName, QSize size) {
 }
 
 }  // namespace encoding
+
+QString PadFilterText(const Padding& padding) {
+    if (!padding.IsSet()) return {};
+    return QStringLiteral("pad=%1:%2:%3:%4:black")
+        .arg(padding.canvas.width())
+        .arg(padding.canvas.height())
+        .arg(padding.picture.x())
+        .arg(padding.picture.y());
+}

@@ -7,6 +7,8 @@
 #include <QString>
 #include <cstdint>
 
+#include "media/EncodeOptions.h"
+
 namespace encoding {
 
 // What FFmpeg's own "-target vcd" / "-target dvd" set for a norm.
@@ -40,18 +42,14 @@ QString DecideNorm(double framesPerSecond, const QString& fallbackNorm);
 // fraction. The NTSC rates stand for their exact values 30000/1001 and
 // 24000/1001, which is what a video with such a rate carries. {0, 0} when
 // the text is not a positive number.
-struct Rate {
-    int num = 0;
-    int den = 0;
-};
-Rate ParseFrameRate(const QString& text);
+Ratio ParseFrameRate(const QString& text);
 
 // "WxH" as a size; an invalid size when it is not two positive numbers.
 QSize ParseFrameSize(const QString& text);
 
 // A display aspect text ("4:3", "16:9", "1.33333333333333") as a ratio;
 // {0, 0} when it cannot be read.
-Rate ParseAspect(const QString& text);
+Ratio ParseAspect(const QString& text);
 
 // Whether a muxer carries a codec (by FFmpeg's codec name) where FFmpeg
 // cannot tell: the MPEG program stream muxers ("mpeg", "vcd", "dvd")

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "media/AvErrorText.h"
 #include "media/EncodeRules.h"
 
 extern "C" {
@@ -15,12 +16,6 @@ extern "C" {
 }
 
 namespace encoding {
-
-QString AvErrorText(int error) {
-    char buf[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(error, buf, sizeof buf);
-    return QString::fromUtf8(buf);
-}
 
 int NormalisedQuarterTurn(int degrees) {
     int d = ((degrees % 360) + 360) % 360;
@@ -72,32 +67,35 @@ AVPixelFormat ChoosePixelFormat(const AVCodec* codec) {
     return codec->pix_fmts[0];
 }
 
+// A context for the encoder named `name` ("video" or "audio" as `kind`),
+// or nullptr with *error.
+AVCodecContext* NewEncoderContext(const QString& name, const char* kind, QString* error) {
+    const AVCodec* codec = avcodec_find_encoder_by_name(name.toLatin1().constData());
+    if (!codec) {
+        *error = QStringLiteral("This FFmpeg build has no %1 encoder \"%2\"")
+                     .arg(QLatin1String(kind), name);
+        return nullptr;
+    }
+    AVCodecContext* c = avcodec_alloc_context3(codec);
+    if (!c) *error = AvErrorText(AVERROR(ENOMEM));
+    return c;
+}
+
 }  // namespace
 
 AVCodecContext* NewVideoEncoder(const InputFacts& facts, const TOutputOptions& out,
                                 const AVOutputFormat* muxer, QString* error) {
-    const AVCodec* codec = avcodec_find_encoder_by_name(out.VideoCodec.toLatin1().constData());
-    if (!codec) {
-        *error = QStringLiteral("This FFmpeg build has no video encoder \"%1\"").arg(out.VideoCodec);
-        return nullptr;
-    }
-    AVCodecContext* c = avcodec_alloc_context3(codec);
-    if (!c) {
-        *error = AvErrorText(AVERROR(ENOMEM));
-        return nullptr;
-    }
-    const QSize inner = ParseFrameSize(out.FrameSize);
-    QSize canvas = inner;
-    // The planned chain is a single pad filter (or nothing).
-    const QStringList pad = out.VideoFilterChain.mid(4).split(QLatin1Char(':'));
-    if (out.VideoFilterChain.startsWith(QLatin1String("pad=")) && pad.size() >= 2)
-        canvas = QSize(pad[0].toInt(), pad[1].toInt());
+    AVCodecContext* c = NewEncoderContext(out.VideoCodec, "video", error);
+    if (!c) return nullptr;
+    const AVCodec* codec = c->codec;
+    const QSize inner = out.FrameSize;
+    const QSize canvas = out.Pad.IsSet() ? out.Pad.canvas : inner;
     c->width = canvas.width();
     c->height = canvas.height();
     c->pix_fmt = ChoosePixelFormat(codec);
 
     AVRational rate = SaneSourceRate(facts);
-    if (const Rate r = ParseFrameRate(out.FrameRate); r.num) rate = {r.num, r.den};
+    if (out.FrameRate.IsSet()) rate = {out.FrameRate.num, out.FrameRate.den};
     // MPEG-1 and MPEG-2 video take only their eight standard rates (the
     // encoder's list adds unofficial ones it then refuses): the nearest is
     // taken, as for frame sizes.
@@ -120,7 +118,7 @@ AVCodecContext* NewVideoEncoder(const InputFacts& facts, const TOutputOptions& o
     // Display aspect: the chosen one for the whole canvas; else the scaled
     // picture keeps the source's shape on screen, as FFmpeg's scaler does.
     AVRational sar{facts.sarNum, facts.sarDen};
-    if (const Rate dar = ParseAspect(out.DisplayAspect); dar.num) {
+    if (const Ratio dar = out.DisplayAspect; dar.IsSet()) {
         av_reduce(&sar.num, &sar.den, int64_t{dar.num} * canvas.height(),
                   int64_t{dar.den} * canvas.width(), 65535);
     } else if (inner != facts.uprightSize) {
@@ -160,16 +158,9 @@ AVCodecContext* NewVideoEncoder(const InputFacts& facts, const TOutputOptions& o
 AVCodecContext* NewAudioEncoder(const InputFacts& facts, const TOutputOptions& out,
                                 const AVOutputFormat* muxer, QString* error) {
     if (!facts.hasAudio || out.AudioCodec.isEmpty()) return nullptr;
-    const AVCodec* codec = avcodec_find_encoder_by_name(out.AudioCodec.toLatin1().constData());
-    if (!codec) {
-        *error = QStringLiteral("This FFmpeg build has no audio encoder \"%1\"").arg(out.AudioCodec);
-        return nullptr;
-    }
-    AVCodecContext* c = avcodec_alloc_context3(codec);
-    if (!c) {
-        *error = AvErrorText(AVERROR(ENOMEM));
-        return nullptr;
-    }
+    AVCodecContext* c = NewEncoderContext(out.AudioCodec, "audio", error);
+    if (!c) return nullptr;
+    const AVCodec* codec = c->codec;
     c->sample_fmt = codec->sample_fmts ? codec->sample_fmts[0] : AV_SAMPLE_FMT_FLTP;
 
     int rate = out.SampleRate > 0 ? out.SampleRate : facts.sampleRate;

@@ -43,6 +43,4 @@ inline constexpr int kX264Lookahead = 16;
 // The x264 preset a "-vpre" file name stands for.
 const char* X264PresetFor(const QString& presetFile);
 
-QString AvErrorText(int error);
-
 }  // namespace encoding

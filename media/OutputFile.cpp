@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "media/EncodeSetup.h"
+#include "media/AvErrorText.h"
 #include "media/OutputName.h"
 
 extern "C" {

@@ -1,7 +1,5 @@
 #include "media/PlayerAudio.h"
 
-#include <QFile>
-
 #include <SDL.h>
 
 #include <algorithm>
@@ -40,18 +38,15 @@ void PlayerAudio::Release() {
     if (device_ != 0) SDL_CloseAudioDevice(device_);
     device_ = 0;
     if (thread_.joinable()) {
-        {
-            std::lock_guard lock(mutex_);
-            quit_ = true;
-        }
-        work_.notify_all();
+        queue_.Close();
         thread_.join();
     }
     swr_free(&swr_);
     av_frame_free(&frame_);
     av_packet_free(&packet_);
     avcodec_free_context(&codec_);
-    avformat_close_input(&fmt_);
+    input_.Close();
+    fmt_ = nullptr;
     stream_ = nullptr;
     if (sdlStarted_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     sdlStarted_ = false;
@@ -59,27 +54,14 @@ void PlayerAudio::Release() {
 
 bool PlayerAudio::Open(const QString& path, int audioStream, int videoStream) {
     if (audioStream < 0) return false;
-    fmt_ = avformat_alloc_context();
     packet_ = av_packet_alloc();
     frame_ = av_frame_alloc();
-    if (!fmt_ || !packet_ || !frame_) {
+    if (!packet_ || !frame_ || !input_.Open(path)) {
         Release();
         return false;
     }
-    // As the decoder opens files: local files only, a colon in the name is
-    // no protocol.
-    AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
-    int r = avformat_open_input(&fmt_, ("file:" + QFile::encodeName(path)).constData(), nullptr,
-                                &options);
-    av_dict_free(&options);
-    if (r < 0) {
-        fmt_ = nullptr;  // freed by avformat_open_input
-        Release();
-        return false;
-    }
-    if (avformat_find_stream_info(fmt_, nullptr) < 0 ||
-        audioStream >= static_cast<int>(fmt_->nb_streams) ||
+    fmt_ = input_.Format();
+    if (audioStream >= static_cast<int>(fmt_->nb_streams) ||
         fmt_->streams[audioStream]->codecpar->codec_type != AVMEDIA_TYPE_AUDIO) {
         Release();
         return false;
@@ -136,6 +118,7 @@ bool PlayerAudio::Open(const QString& path, int audioStream, int videoStream) {
     rate_ = obtained.freq;
     channels_ = obtained.channels;
     deviceLatency_ = int64_t{obtained.samples} * 1'000'000 / rate_;
+    queue_.SetCapacity(static_cast<size_t>(rate_ / kQueuedPerSecond));
 
     thread_ = std::thread([this] { Run(); });
     return true;
@@ -146,26 +129,15 @@ void PlayerAudio::SetPlaying(bool playing) {
 }
 
 void PlayerAudio::Seek(int64_t microseconds) {
-    {
-        std::lock_guard lock(mutex_);
-        queue_.clear();
-        queuedSamples_ = 0;
-        ++serial_;
-        seekPending_ = true;
-        seekTarget_ = microseconds;
-        ended_ = false;
-    }
-    work_.notify_all();
+    queue_.Restart(microseconds);
 }
 
 bool PlayerAudio::Drained() const {
-    std::lock_guard lock(mutex_);
-    return ended_ && queue_.empty() && !seekPending_;
+    return queue_.Exhausted();
 }
 
 size_t PlayerAudio::QueuedSamples() const {
-    std::lock_guard lock(mutex_);
-    return queuedSamples_;
+    return queue_.Weight();
 }
 
 void PlayerAudio::Fill(uint8_t* out, int len) {
@@ -176,32 +148,26 @@ void PlayerAudio::Fill(uint8_t* out, int len) {
     const bool muted = muted_.load();
     size_t written = 0;
     int64_t endTime = 0;
-    {
-        std::lock_guard lock(mutex_);
-        while (written < wanted && !queue_.empty()) {
-            Chunk& chunk = queue_.front();
-            const size_t n = std::min(wanted - written, chunk.samples.size() - chunk.used);
-            const int16_t* from = chunk.samples.data() + chunk.used;
-            if (muted) {
-                std::memset(to + written, 0, n * sizeof(int16_t));
-            } else if (volume == 128) {
-                std::memcpy(to + written, from, n * sizeof(int16_t));
-            } else {
-                for (size_t i = 0; i < n; ++i) {
-                    const int v = from[i] * volume / 128;
-                    to[written + i] = static_cast<int16_t>(std::clamp(v, -32768, 32767));
-                }
+    queue_.Consume([&](Chunk& chunk) {
+        const size_t n = std::min(wanted - written, chunk.samples.size() - chunk.used);
+        const int16_t* from = chunk.samples.data() + chunk.used;
+        if (muted) {
+            std::memset(to + written, 0, n * sizeof(int16_t));
+        } else if (volume == 128) {
+            std::memcpy(to + written, from, n * sizeof(int16_t));
+        } else {
+            for (size_t i = 0; i < n; ++i) {
+                const int v = from[i] * volume / 128;
+                to[written + i] = static_cast<int16_t>(std::clamp(v, -32768, 32767));
             }
-            chunk.used += n;
-            written += n;
-            endTime = chunk.time + static_cast<int64_t>(chunk.used / channels_) * 1'000'000 / rate_;
-            queuedSamples_ -= std::min(queuedSamples_, n / channels_);
-            if (chunk.used == chunk.samples.size()) queue_.pop_front();
         }
-    }
+        chunk.used += n;
+        written += n;
+        endTime = chunk.time + static_cast<int64_t>(chunk.used / channels_) * 1'000'000 / rate_;
+        return written < wanted;
+    });
     std::memset(to + written, 0, (wanted - written) * sizeof(int16_t));
     if (written > 0) {
-        work_.notify_one();
         // What was just handed over starts sounding once the buffer the
         // device is playing now has run out.
         const int64_t firstTime =
@@ -211,35 +177,21 @@ void PlayerAudio::Fill(uint8_t* out, int len) {
 }
 
 void PlayerAudio::Run() {
-    const size_t queueLimit = static_cast<size_t>(rate_ / kQueuedPerSecond);
     int64_t skipUntil = std::numeric_limits<int64_t>::min();
     std::vector<Chunk> produced;
-    std::unique_lock lock(mutex_);
-    while (!quit_) {
-        if (seekPending_) {
-            const int64_t target = seekTarget_;
-            seekPending_ = false;
-            lock.unlock();
-            SeekDemuxer(target);
-            skipUntil = target;
-            lock.lock();
+    for (;;) {
+        const HandoffTurn turn = queue_.NextTurn();
+        if (turn.kind == HandoffTurn::Quit) break;
+        if (turn.kind == HandoffTurn::Restart) {
+            SeekDemuxer(turn.restartAt);
+            skipUntil = turn.restartAt;
             continue;
         }
-        if (ended_ || queuedSamples_ >= queueLimit) {
-            work_.wait(lock);
-            continue;
-        }
-        const uint64_t serial = serial_;
-        lock.unlock();
         produced.clear();
         const bool more = DecodePacket(produced, skipUntil);
-        lock.lock();
-        if (serial != serial_ || seekPending_) continue;  // a seek made it stale
-        for (Chunk& chunk : produced) {
-            queuedSamples_ += chunk.samples.size() / channels_;
-            queue_.push_back(std::move(chunk));
-        }
-        if (!more) ended_ = true;
+        // Chunks of a turn a seek made stale are dropped.
+        for (Chunk& chunk : produced) queue_.Push(std::move(chunk), turn.serial);
+        if (!more) queue_.End(turn.serial);
     }
 }
 

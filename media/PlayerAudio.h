@@ -5,15 +5,14 @@
 // mute applied. The callback sets the player's clock to the time of what is
 // being heard, so the pictures follow the sound.
 
+#include "media/HandoffQueue.h"
+#include "media/InputFile.h"
 #include "media/PlayerClock.h"
 
 #include <QString>
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -75,7 +74,8 @@ class PlayerAudio {
     int channels_ = 0;           // device channels
     int64_t deviceLatency_ = 0;  // microseconds of one device buffer
 
-    AVFormatContext* fmt_ = nullptr;
+    InputFile input_;
+    AVFormatContext* fmt_ = nullptr;  // input_'s
     AVCodecContext* codec_ = nullptr;
     AVStream* stream_ = nullptr;
     AVPacket* packet_ = nullptr;
@@ -91,15 +91,11 @@ class PlayerAudio {
     std::atomic<int> volume_{128};
     std::atomic<bool> muted_{false};
 
-    mutable std::mutex mutex_;
-    std::condition_variable work_;
-    std::deque<Chunk> queue_;
-    size_t queuedSamples_ = 0;  // per channel
-    uint64_t serial_ = 0;
-    bool seekPending_ = false;
-    int64_t seekTarget_ = 0;
-    bool ended_ = false;
-    bool quit_ = false;
+    // Weighed in samples per channel not yet handed out; a seek restarts it.
+    HandoffQueue<Chunk> queue_{0, [this](const Chunk& chunk) {
+                                   return (chunk.samples.size() - chunk.used) /
+                                          static_cast<size_t>(channels_);
+                               }};
     std::thread thread_;
 };
 

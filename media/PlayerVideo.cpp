@@ -10,63 +10,38 @@ PlayerVideo::PlayerVideo(std::unique_ptr<Decoder> decoder, std::function<void()>
 }
 
 PlayerVideo::~PlayerVideo() {
-    {
-        std::lock_guard lock(mutex_);
-        quit_ = true;
-    }
-    work_.notify_all();
+    queue_.Close();
     thread_.join();
 }
 
 void PlayerVideo::Seek(int64_t microseconds) {
-    {
-        std::lock_guard lock(mutex_);
-        queue_.clear();
-        ++serial_;
-        seekPending_ = true;
-        seekTarget_ = microseconds;
-        ended_ = false;
-    }
-    work_.notify_all();
+    queue_.Restart(microseconds);
 }
 
 int64_t PlayerVideo::FrontTime() const {
-    std::lock_guard lock(mutex_);
-    return queue_.empty() ? -1 : queue_.front().time;
+    return queue_.Inspect([](const auto& frames) { return frames.empty() ? -1 : frames[0].time; });
 }
 
 int64_t PlayerVideo::SecondTime() const {
-    std::lock_guard lock(mutex_);
-    return queue_.size() < 2 ? -1 : queue_[1].time;
+    return queue_.Inspect(
+        [](const auto& frames) { return frames.size() < 2 ? -1 : frames[1].time; });
 }
 
 PlayerFrame PlayerVideo::Pop() {
-    PlayerFrame frame;
-    {
-        std::lock_guard lock(mutex_);
-        if (queue_.empty()) return frame;
-        frame = std::move(queue_.front());
-        queue_.pop_front();
-    }
-    work_.notify_all();
-    return frame;
+    std::optional<PlayerFrame> frame = queue_.Pop();
+    return frame ? std::move(*frame) : PlayerFrame{};
 }
 
 size_t PlayerVideo::Queued() const {
-    std::lock_guard lock(mutex_);
-    return queue_.size();
+    return queue_.Size();
 }
 
 bool PlayerVideo::Ended() const {
-    std::lock_guard lock(mutex_);
-    return queue_.empty() && ended_ && !seekPending_;
+    return queue_.Exhausted();
 }
 
 bool PlayerVideo::WaitForFront(std::chrono::milliseconds timeout) {
-    std::unique_lock lock(mutex_);
-    ready_.wait_for(lock, timeout,
-                    [this] { return !queue_.empty() || (ended_ && !seekPending_) || quit_; });
-    return !queue_.empty();
+    return queue_.WaitForItem(timeout);
 }
 
 // Converted here, off the UI thread: colour conversion and the turn upright
@@ -79,42 +54,21 @@ PlayerFrame PlayerVideo::TakePicture() {
 }
 
 void PlayerVideo::Run() {
-    std::unique_lock lock(mutex_);
-    while (!quit_) {
-        const bool seeking = seekPending_;
-        if (!seeking && (ended_ || queue_.size() >= kQueuedFrames)) {
-            work_.wait(lock);
-            continue;
-        }
-        const uint64_t serial = serial_;
-        const int64_t target = seekTarget_;
-        seekPending_ = false;
-        lock.unlock();
-
-        PlayerFrame frame;
-        const bool decoded = seeking ? decoder_->Seek(target) : decoder_->DecodeNextFrame();
-        if (decoded) frame = TakePicture();
-
-        lock.lock();
-        // A seek that came in meanwhile makes this result stale; the seek
-        // repositions the decoder anyway.
-        if (serial != serial_) continue;
-        const bool wasEmpty = queue_.empty();
-        if (decoded && !frame.image.isNull()) {
-            queue_.push_back(std::move(frame));
-        } else if (!decoded) {
-            ended_ = true;
+    for (;;) {
+        const HandoffTurn turn = queue_.NextTurn();
+        if (turn.kind == HandoffTurn::Quit) break;
+        const bool decoded = turn.kind == HandoffTurn::Restart ? decoder_->Seek(turn.restartAt)
+                                                               : decoder_->DecodeNextFrame();
+        Handed handed;
+        if (!decoded) {
+            handed = queue_.End(turn.serial);
         } else {
-            continue;  // a picture that could not be converted is skipped
+            PlayerFrame frame = TakePicture();
+            if (frame.image.isNull()) continue;  // a picture that could not be converted is skipped
+            handed = queue_.Push(std::move(frame), turn.serial);
         }
-        ready_.notify_all();
-        if (wasEmpty) {
-            lock.unlock();
-            wake_();
-            lock.lock();
-        }
+        if (handed == Handed::IntoEmpty) wake_();
     }
-    ready_.notify_all();
 }
 
 }  // namespace media

@@ -5,16 +5,14 @@
 // next picture the one shown at the target.
 
 #include "media/Decoder.h"
+#include "media/HandoffQueue.h"
 
 #include <QImage>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 namespace media {
@@ -62,15 +60,8 @@ class PlayerVideo {
     const int rotation_;
     std::function<void()> wake_;
 
-    mutable std::mutex mutex_;
-    std::condition_variable work_;   // the thread waits for room or a seek
-    std::condition_variable ready_;  // Seek waits for its picture
-    std::deque<PlayerFrame> queue_;
-    uint64_t serial_ = 0;  // bumped by each seek; older results are dropped
-    bool seekPending_ = false;
-    int64_t seekTarget_ = 0;
-    bool ended_ = false;
-    bool quit_ = false;
+    // A seek restarts it: pictures decoded before the seek are dropped.
+    HandoffQueue<PlayerFrame> queue_{kQueuedFrames};
     std::thread thread_;
 };
 

@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "conversion/OutputProfile.h"
+#include "media/EncodeRules.h"
 
 namespace {
 
@@ -82,10 +83,10 @@ TEST(OutputProfile, InitialChoicesWithA640x480SourceToAvi) {
     EXPECT_EQ(out.OutputFileName, dir.path() + "/clip_(new).avi");
     EXPECT_EQ(out.FileSuffix, ".avi");
     EXPECT_EQ(out.Container, "avi");
-    EXPECT_EQ(out.FrameSize, "");
-    EXPECT_EQ(out.FrameRate, "29.97");
-    EXPECT_EQ(out.DisplayAspect, "");
-    EXPECT_EQ(out.VideoFilterChain, "");
+    EXPECT_EQ(out.FrameSize, encoding::ParseFrameSize(""));
+    EXPECT_EQ(out.FrameRate, encoding::ParseFrameRate("29.97"));
+    EXPECT_EQ(out.DisplayAspect, encoding::ParseAspect(""));
+    EXPECT_EQ(PadFilterText(out.Pad), "");
     EXPECT_EQ(out.Channels, 2);
     EXPECT_EQ(out.SampleRate, 48000);
     EXPECT_EQ(out.AudioBitRate, 128000);
@@ -236,25 +237,25 @@ TEST(OutputProfile, ChoiceMapping) {
     c.audioBitrate = "320";
     const TOutputOptions out = Build(c, Job("/v/a.mp4", 640, 480, "1534", "127.999"));
     EXPECT_EQ(out.SampleRate, 11025);
-    EXPECT_EQ(out.FrameRate, "23.97");
-    EXPECT_EQ(out.FrameSize, "640x480");
+    EXPECT_EQ(out.FrameRate, encoding::ParseFrameRate("23.97"));
+    EXPECT_EQ(out.FrameSize, encoding::ParseFrameSize("640x480"));
     EXPECT_EQ(out.VideoBitRate, 2500000);
     EXPECT_EQ(out.AudioBitRate, 320000);
     // A chosen size replaces the Aspect Ratio choice with its own W / H.
-    EXPECT_EQ(out.DisplayAspect, "1.33333333333333");
+    EXPECT_EQ(out.DisplayAspect, encoding::ParseAspect("1.33333333333333"));
 
     c.frameSize = "Keep Original";
-    EXPECT_EQ(Build(c, Job("/v/a.mp4")).DisplayAspect, "37:20");
+    EXPECT_EQ(Build(c, Job("/v/a.mp4")).DisplayAspect, encoding::ParseAspect("37:20"));
 }
 
 TEST(OutputProfile, KeepOriginalEverywhereLeavesTheSourceSettings) {
     OutputChoices c = Into("/out", "MP4");
     c.frameRate = c.channels = c.sampleRate = c.audioBitrate = "Keep Original";
     const TOutputOptions out = Build(c, Job("/v/a.mkv", 1279, 719, "812", "96"));
-    EXPECT_EQ(out.FrameSize, "");
-    EXPECT_EQ(out.FrameRate, "");
-    EXPECT_EQ(out.DisplayAspect, "");
-    EXPECT_EQ(out.VideoFilterChain, "");
+    EXPECT_EQ(out.FrameSize, encoding::ParseFrameSize(""));
+    EXPECT_EQ(out.FrameRate, encoding::ParseFrameRate(""));
+    EXPECT_EQ(out.DisplayAspect, encoding::ParseAspect(""));
+    EXPECT_EQ(PadFilterText(out.Pad), "");
     EXPECT_EQ(out.Channels, -1);
     EXPECT_EQ(out.SampleRate, -1);
     EXPECT_EQ(out.Volume, -1);
@@ -343,9 +344,9 @@ TEST(OutputProfile, PaddingAndDisplayAspect) {
         c.frameSize = k.resolution;
         const TOutputOptions out = Build(c, Job("/v/a.mp4", k.w0, k.h0));
         SCOPED_TRACE(k.resolution);
-        EXPECT_EQ(out.FrameSize, k.frameSize);
-        EXPECT_EQ(out.VideoFilterChain, k.filter);
-        EXPECT_EQ(out.DisplayAspect, k.aspect);
+        EXPECT_EQ(out.FrameSize, encoding::ParseFrameSize(k.frameSize));
+        EXPECT_EQ(PadFilterText(out.Pad), k.filter);
+        EXPECT_EQ(out.DisplayAspect, encoding::ParseAspect(k.aspect));
     }
 }
 
@@ -355,9 +356,9 @@ TEST(OutputProfile, ThreeGppForcesSizeAndAudio) {
     c.channels = "5.1 Channel Surround";
     TOutputOptions out = Build(c, Job("/v/a.mp4", 1280, 720));
     // "Keep Original": stretched to 128 x 96, no padding.
-    EXPECT_EQ(out.FrameSize, "128x96");
-    EXPECT_EQ(out.VideoFilterChain, "");
-    EXPECT_EQ(out.DisplayAspect, "");
+    EXPECT_EQ(out.FrameSize, encoding::ParseFrameSize("128x96"));
+    EXPECT_EQ(PadFilterText(out.Pad), "");
+    EXPECT_EQ(out.DisplayAspect, encoding::ParseAspect(""));
     EXPECT_EQ(out.Channels, 1);
     EXPECT_EQ(out.SampleRate, 8000);
     EXPECT_EQ(out.AudioBitRate, 7400);
@@ -365,9 +366,9 @@ TEST(OutputProfile, ThreeGppForcesSizeAndAudio) {
     // Any chosen size fits into 128 x 96 instead.
     c.frameSize = "1920x1080 - hd1080";
     out = Build(c, Job("/v/a.mp4", 1280, 720));
-    EXPECT_EQ(out.FrameSize, "128x72");
-    EXPECT_EQ(out.VideoFilterChain, "pad=128:96:0:12:black");
-    EXPECT_EQ(out.DisplayAspect, "1.33333333333333");
+    EXPECT_EQ(out.FrameSize, encoding::ParseFrameSize("128x72"));
+    EXPECT_EQ(PadFilterText(out.Pad), "pad=128:96:0:12:black");
+    EXPECT_EQ(out.DisplayAspect, encoding::ParseAspect("1.33333333333333"));
 }
 
 TEST(OutputProfile, FlashSampleRates) {
@@ -423,13 +424,13 @@ TEST(OutputProfile, DiscRule) {
         const TOutputOptions out = Build(c, Job("/v/a.mp4", k.w0, k.h0));
         SCOPED_TRACE(testing::Message() << k.format << " " << k.resolution);
         EXPECT_EQ(out.TargetPreset, QString(k.format).toLower());
-        EXPECT_EQ(out.FrameSize, k.frameSize);
+        EXPECT_EQ(out.FrameSize, encoding::ParseFrameSize(k.frameSize));
         EXPECT_EQ(out.TargetNorm, k.norm);
-        EXPECT_EQ(out.FrameRate, k.frameRate);
+        EXPECT_EQ(out.FrameRate, encoding::ParseFrameRate(k.frameRate));
         EXPECT_EQ(out.SampleRate, k.sampleRate);
         EXPECT_EQ(out.FallbackNorm, "ntsc");
         EXPECT_TRUE(out.OutputFileName.endsWith(k.nameEnd)) << out.OutputFileName.toStdString();
-        EXPECT_EQ(out.VideoFilterChain, k.filter);
+        EXPECT_EQ(PadFilterText(out.Pad), k.filter);
     }
 }
 

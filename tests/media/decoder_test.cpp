@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "media/Decoder.h"
+#include "media/MediaTexts.h"
 #include "tests/media/media_fixtures.h"
 
 namespace {

@@ -120,7 +120,7 @@ TEST(Encoder, RunsTasksInOrderDrawingEveryFrame) {
         ASSERT_EQ(task, i);
         TOutputOptions out = Mp4Output(QStringLiteral("enc-out-%1.mp4").arg(i));
         if (i == 1) {
-            out.FrameSize = "160x120";
+            out.FrameSize = QSize(160, 120);
             out.Channels = 1;
             out.SampleRate = 22050;
         }
@@ -190,7 +190,7 @@ TEST(Encoder, OddSizesAndRotationAreTakenCareOf) {
     Encoder encoder;
     ASSERT_EQ(encoder.AddTask({odd, {}}), 0);
     ASSERT_TRUE(encoder.SetTaskOutput(0, Mp4Output("enc-odd-out.mp4"), {}));
-    EXPECT_EQ(encoder.TaskOutput(0).FrameSize, "320x240");
+    EXPECT_EQ(encoder.TaskOutput(0).FrameSize, encoding::ParseFrameSize("320x240"));
     ASSERT_EQ(encoder.AddTask({turned, {}}), 1);
     ASSERT_TRUE(encoder.SetTaskOutput(1, Mp4Output("enc-turned-out.mp4"),
                                       [&](QImage& f, int64_t) { turnedHookSize = f.size(); }));

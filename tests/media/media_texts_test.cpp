@@ -2,7 +2,7 @@
 
 #include <QLocale>
 
-#include "media/Decoder.h"
+#include "media/MediaTexts.h"
 
 namespace {
 
