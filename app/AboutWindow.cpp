@@ -34,7 +34,8 @@ AboutWindow::AboutWindow(const QString& supportMail, const QString& homePage, QW
     big.setBold(true);
     title->setFont(big);
     layout->addWidget(title);
-    layout->addWidget(new QLabel(QStringLiteral("Burns a watermark into every frame of your videos."), this));
+    layout->addWidget(
+        new QLabel(QStringLiteral("Burns a watermark into every frame of your videos."), this));
 
     auto* versionRow = new QHBoxLayout;
     versionRow->addWidget(new QLabel(QStringLiteral("Version: "), this));

@@ -351,9 +351,9 @@ void MainWindow::BuildClient() {
                             QStringLiteral("Add video files to the list"), {8, 6, 104, 35});
     addButton_->setText(QStringLiteral("Add Files"));
     addButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    deleteButton_ = MakeButton(client, "DELETE_Button", MainIcon::Remove,
-                               QStringLiteral("Remove the selected video from the list"),
-                               {116, 6, 96, 35});
+    deleteButton_ =
+        MakeButton(client, "DELETE_Button", MainIcon::Remove,
+                   QStringLiteral("Remove the selected video from the list"), {116, 6, 96, 35});
     deleteButton_->setText(QStringLiteral("Remove"));
     deleteButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     VerticalRule(client, 222);
@@ -377,7 +377,8 @@ void MainWindow::BuildClient() {
     connect(optionsButton, &QToolButton::clicked, this, &MainWindow::ShowOptions);
     connect(folder, &QToolButton::clicked, this, &MainWindow::OpenOutputFolder);
     connect(latest, &QToolButton::clicked, this, [this] {
-        openUrl_(QUrl(WithoutTrailingSlash(HomePage()) + QStringLiteral("/latest-version-pro.html")));
+        openUrl_(
+            QUrl(WithoutTrailingSlash(HomePage()) + QStringLiteral("/latest-version-pro.html")));
     });
 
     listView_ = new JobListView(jobs_, client);
@@ -452,9 +453,9 @@ void MainWindow::BuildPlayerControls(QWidget* client) {
                              QStringLiteral("Save the picture shown as a snapshot"),
                              {524, kButtonRowTop, 34, 34});
     connect(snapButton_, &QToolButton::clicked, this, &MainWindow::TakeSnapshot);
-    snapMenuButton_ = MakeButton(client, "snot_button", MainIcon::SnapshotMenu,
-                                 QStringLiteral("Snapshot format and folder"),
-                                 {558, kButtonRowTop, 18, 34});
+    snapMenuButton_ =
+        MakeButton(client, "snot_button", MainIcon::SnapshotMenu,
+                   QStringLiteral("Snapshot format and folder"), {558, kButtonRowTop, 18, 34});
     snapMenu_ = new SnapshotMenu(snapshots_, snapMenuButton_);
     snapMenu_->SetUrlOpener([this](const QUrl& url) { openUrl_(url); });
     snapMenuButton_->setMenu(snapMenu_);
@@ -467,10 +468,10 @@ void MainWindow::BuildPlayerControls(QWidget* client) {
     timeLabel_->setStyleSheet(QStringLiteral("color: #333b48;"));
     timeLabel_->setGeometry(580, kButtonRowTop, 148, 34);
 
-    soundButton_ = MakeButton(client, "SOUND_button", MainIcon::Sound,
-                              QStringLiteral("Mute"), {732, kButtonRowTop, 34, 34});
-    muteButton_ = MakeButton(client, "Mute_button", MainIcon::Mute,
-                             QStringLiteral("Sound on"), {732, kButtonRowTop, 34, 34});
+    soundButton_ = MakeButton(client, "SOUND_button", MainIcon::Sound, QStringLiteral("Mute"),
+                              {732, kButtonRowTop, 34, 34});
+    muteButton_ = MakeButton(client, "Mute_button", MainIcon::Mute, QStringLiteral("Sound on"),
+                             {732, kButtonRowTop, 34, 34});
     connect(soundButton_, &QToolButton::clicked, controls_.get(), &PlayerControls::MuteSound);
     connect(muteButton_, &QToolButton::clicked, controls_.get(), &PlayerControls::UnmuteSound);
     volumeBar_ = new KnobBar(kVolumeShape, client);
@@ -479,8 +480,7 @@ void MainWindow::BuildPlayerControls(QWidget* client) {
     volumeBar_->setGeometry(767, kButtonRowTop, 64, 34);
     connect(volumeBar_, &KnobBar::knobPressed, controls_.get(), &PlayerControls::VolumePress);
     connect(volumeBar_, &KnobBar::knobMoved, controls_.get(), &PlayerControls::VolumeMove);
-    connect(volumeBar_, &KnobBar::knobReleased, controls_.get(),
-            &PlayerControls::VolumeRelease);
+    connect(volumeBar_, &KnobBar::knobReleased, controls_.get(), &PlayerControls::VolumeRelease);
 
     connect(controls_.get(), &PlayerControls::changed, this, &MainWindow::ShowPlayerControls);
     ShowPlayerControls();

@@ -60,10 +60,10 @@ class MainWindow : public QMainWindow {
     // Hooks for the message boxes and file dialogs, so tests can answer them.
     // Question: true for OK. TemplateChooser: the chosen file, empty when
     // cancelled. DialogRunner shows a modal window (exec() by default).
-    using Question = std::function<bool(QWidget* parent, const QString& text,
-                                        const QString& caption)>;
-    using Message = std::function<void(QWidget* parent, const QString& text,
-                                       const QString& caption)>;
+    using Question =
+        std::function<bool(QWidget* parent, const QString& text, const QString& caption)>;
+    using Message =
+        std::function<void(QWidget* parent, const QString& text, const QString& caption)>;
     using TemplateChooser = std::function<QString(QWidget* parent, bool save)>;
     using DialogRunner = std::function<void(QDialog* dialog)>;
     using UrlOpener = std::function<void(const QUrl& url)>;
@@ -209,10 +209,10 @@ class MainWindow : public QMainWindow {
     QToolButton* addShapeButton_ = nullptr;
     QToolButton* effectButton_ = nullptr;
     QToolButton* runButton_ = nullptr;
-    QToolButton* playButton_ = nullptr;   // plays the selected job (`Play_Button`)
-    QToolButton* pauseButton_ = nullptr;  // `Pause_Button`, in Play's place
-    QToolButton* stopButton_ = nullptr;   // stops the playback (`Stop_Button`)
-    QToolButton* snapButton_ = nullptr;   // saves a snapshot (`snap_button`)
+    QToolButton* playButton_ = nullptr;      // plays the selected job (`Play_Button`)
+    QToolButton* pauseButton_ = nullptr;     // `Pause_Button`, in Play's place
+    QToolButton* stopButton_ = nullptr;      // stops the playback (`Stop_Button`)
+    QToolButton* snapButton_ = nullptr;      // saves a snapshot (`snap_button`)
     QToolButton* snapMenuButton_ = nullptr;  // opens the snapshot menu (`snot_button`)
     SnapshotMenu* snapMenu_ = nullptr;
     QToolButton* soundButton_ = nullptr;  // `SOUND_button`: mutes

@@ -7,10 +7,10 @@
 #include <QSocketNotifier>
 #include <QtConcurrent/QtConcurrentMap>
 
-#include <csignal>
 #include <fcntl.h>
-#include <memory>
 #include <unistd.h>
+#include <csignal>
+#include <memory>
 
 #include "cli/BatchOldFilm.h"
 #include "cli/BatchTemplate.h"
@@ -144,8 +144,8 @@ int RunConvertCommand(const QStringList& args, QTextStream& out, QTextStream& er
     int skipped = 0;
     RawNameLinks links;
     const std::vector<InputCandidate> candidates = ExpandInputs(options->inputs, links);
-    const QList<ProbeResult> probes = QtConcurrent::blockingMapped<QList<ProbeResult>>(
-        candidates, [](const InputCandidate& c) {
+    const QList<ProbeResult> probes =
+        QtConcurrent::blockingMapped<QList<ProbeResult>>(candidates, [](const InputCandidate& c) {
             if (!c.refusal.isEmpty()) return ProbeResult{std::nullopt, c.refusal};
             return ProbeNamedVideoFile(c.path, c.name);
         });
@@ -238,32 +238,31 @@ int RunConvertCommand(const QStringList& args, QTextStream& out, QTextStream& er
                              jobs[s->job].outputFile = s->encoder->TaskOutputFile(0);
                              display.Update(jobs, s->job);
                          });
-        QObject::connect(s->encoder.get(), &Encoder::terminated, &loop,
-                         [&, s](const TTerminateInfo& info) {
-                             if (info.task >= 0) {
-                                 Job& job = jobs[s->job];
-                                 job.done = true;
-                                 if (!info.outputFile.isEmpty()) job.outputFile = info.outputFile;
-                                 if (info.finished) {
-                                     ++converted;
-                                     display.Break();
-                                     out << job.outputFile << '\n';
-                                     out.flush();
-                                 } else {
-                                     ++failed;
-                                     report(job.source + ": " + info.error +
-                                            (info.outputFile.isEmpty()
-                                                 ? QString()
-                                                 : "; " + info.outputFile +
-                                                       " holds what was converted"));
-                                 }
-                                 display.Update(jobs, s->job);
-                                 return;
-                             }
-                             --running;
-                             s->job = -1;
-                             if (!startNext(*s) && running == 0) loop.quit();
-                         });
+        QObject::connect(
+            s->encoder.get(), &Encoder::terminated, &loop, [&, s](const TTerminateInfo& info) {
+                if (info.task >= 0) {
+                    Job& job = jobs[s->job];
+                    job.done = true;
+                    if (!info.outputFile.isEmpty()) job.outputFile = info.outputFile;
+                    if (info.finished) {
+                        ++converted;
+                        display.Break();
+                        out << job.outputFile << '\n';
+                        out.flush();
+                    } else {
+                        ++failed;
+                        report(job.source + ": " + info.error +
+                               (info.outputFile.isEmpty()
+                                    ? QString()
+                                    : "; " + info.outputFile + " holds what was converted"));
+                    }
+                    display.Update(jobs, s->job);
+                    return;
+                }
+                --running;
+                s->job = -1;
+                if (!startNext(*s) && running == 0) loop.quit();
+            });
     }
 
     // Ctrl-C: stop every running conversion; each file keeps what was

@@ -77,7 +77,8 @@ std::optional<ConvertOptions> ParseConvertOptions(const QStringList& args,
         } else if (arg == QLatin1String("--resolution")) {
             item = MatchItem(kFrameSizeItems, value, true);
             if (item.isEmpty()) {
-                static const QRegularExpression size(QStringLiteral("^([1-9]\\d{0,4})x([1-9]\\d{0,4})$"));
+                static const QRegularExpression size(
+                    QStringLiteral("^([1-9]\\d{0,4})x([1-9]\\d{0,4})$"));
                 if (!size.match(value.trimmed()).hasMatch()) return bad("WxH|keep");
                 item = value.trimmed();
             }
@@ -143,7 +144,7 @@ std::optional<ConvertOptions> ParseConvertOptions(const QStringList& args,
             destinationGiven = true;
             o.choices.toFolder = false;
         } else if (arg == QLatin1String("--priority")) {
-            static const char* const kNames[] = {"Idle",   "Lowest",  "Lower",
+            static const char* const kNames[] = {"Idle",   "Lowest", "Lower",
                                                  "Normal", "Higher", "Highest"};
             int found = -1;
             for (int p = 0; p < static_cast<int>(std::size(kNames)); ++p)

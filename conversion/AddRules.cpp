@@ -51,9 +51,8 @@ QStringList ListFolderFiles(const QString& folder) {
     if (!base.endsWith(u'/')) base += u'/';
     QStringList paths;
     const QDir dir(base);
-    const QFileInfoList entries =
-        dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                          QDir::Unsorted);
+    const QFileInfoList entries = dir.entryInfoList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
     for (const QFileInfo& entry : entries) {
         if (entry.fileName().startsWith(u'.') || entry.isDir()) continue;
         paths << base + entry.fileName();
@@ -84,16 +83,18 @@ QString NameList(const QStringList& paths, const QStringList& reasons) {
 
 QString UnrecognisedMessage(const QStringList& paths, const QStringList& reasons) {
     if (paths.isEmpty()) return {};
-    const QString head = paths.size() == 1
-                             ? QStringLiteral("Tessaly does not recognizing file: 1")
-                             : QStringLiteral("Tessaly does not recognizing files (%1):").arg(paths.size());
+    const QString head =
+        paths.size() == 1
+            ? QStringLiteral("Tessaly does not recognizing file: 1")
+            : QStringLiteral("Tessaly does not recognizing files (%1):").arg(paths.size());
     return head + QStringLiteral("\n\n") + NameList(paths, reasons);
 }
 
 QString DuplicateMessage(const QStringList& paths) {
     if (paths.isEmpty()) return {};
     const QString head =
-        paths.size() == 1 ? QStringLiteral("Below file can not be added again :")
-                          : QStringLiteral("Below files can not be added again (%1):").arg(paths.size());
+        paths.size() == 1
+            ? QStringLiteral("Below file can not be added again :")
+            : QStringLiteral("Below files can not be added again (%1):").arg(paths.size());
     return head + QStringLiteral("\n\n") + NameList(paths, {});
 }

@@ -75,7 +75,8 @@ void JobList::StartBatch(std::shared_ptr<Batch> batch) {
         }
         bool repeat = false;
         for (size_t j = 0; j < i && !repeat; ++j)
-            repeat = batch->entries[j].path == entry.path && batch->entries[j].kind == Batch::Kind::Probe;
+            repeat = batch->entries[j].path == entry.path &&
+                     batch->entries[j].kind == Batch::Kind::Probe;
         if (repeat) {
             entry.kind = Batch::Kind::Repeat;
             continue;
@@ -94,11 +95,13 @@ void JobList::StartBatch(std::shared_ptr<Batch> batch) {
                 batch->entries[i].result = std::move(result);
                 batch->entries[i].failed = failed;
             }
-            QMetaObject::invokeMethod(this, [this, batch] { OnProbeDone(batch); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, batch] { OnProbeDone(batch); }, Qt::QueuedConnection);
         });
     }
     // Resolves the entries that need no probe, and finishes an empty batch.
-    QMetaObject::invokeMethod(this, [this, batch] { OnProbeDone(batch); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, batch] { OnProbeDone(batch); }, Qt::QueuedConnection);
 }
 
 void JobList::OnProbeDone(const std::shared_ptr<Batch>& batch) {

@@ -25,7 +25,7 @@ struct AddReport {
 
 class JobList : public QObject {
     Q_OBJECT
-public:
+  public:
     using ProbeFunction = std::function<ProbeResult(const QString&)>;
 
     explicit JobList(QObject* parent = nullptr, ProbeFunction probe = ProbeVideoFile);
@@ -55,7 +55,7 @@ public:
     void RemoveSelected();
     void Clear();
 
-signals:
+  signals:
     void jobAppended(int index);
     // After every add, once the batch is complete and the last job selected.
     void addFinished(const AddReport& report);
@@ -63,7 +63,7 @@ signals:
     // Jobs were removed or cleared.
     void jobsRemoved();
 
-private:
+  private:
     struct Batch;
     void StartBatch(std::shared_ptr<Batch> batch);
     void StartNextBatch();

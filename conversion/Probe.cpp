@@ -61,7 +61,8 @@ ProbeResult ProbeNamedVideoFile(const QString& path, const QString& name) {
     job.BitRateText = file.bitRate >= 1 ? QString::number(file.bitRate / 1000) : QString();
     // Without an audio stream the rate reads as negative and the job keeps
     // the usual 128 kbit/s, the output profiles' fallback.
-    job.AudioBitRateText = audio.streamIndex < 0 ? QStringLiteral("128") : AudioBitRateText(audio.bitRate);
+    job.AudioBitRateText =
+        audio.streamIndex < 0 ? QStringLiteral("128") : AudioBitRateText(audio.bitRate);
     job.FrameRateText = FrameRateText(video.frameRateNum, video.frameRateDen);
 
     // The thumbnail is the picture as the player shows it: upright, with

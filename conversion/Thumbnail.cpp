@@ -68,14 +68,17 @@ QImage BellResize(const QImage& src, int width, int height) {
         }
     }
     QImage out(width, height, QImage::Format_RGB32);
-    const auto clamp = [](double v) { return std::clamp(static_cast<int>(std::lround(v)), 0, 255); };
+    const auto clamp = [](double v) {
+        return std::clamp(static_cast<int>(std::lround(v)), 0, 255);
+    };
     for (int y = 0; y < height; ++y) {
         const Tap& t = ys[static_cast<size_t>(y)];
         auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
         for (int x = 0; x < width; ++x) {
             double r = 0, g = 0, b = 0;
             for (size_t k = 0; k < t.weights.size(); ++k) {
-                const double* m = &mid[(static_cast<size_t>(t.first + static_cast<int>(k)) * width + x) * 3];
+                const double* m =
+                    &mid[(static_cast<size_t>(t.first + static_cast<int>(k)) * width + x) * 3];
                 r += t.weights[k] * m[0];
                 g += t.weights[k] * m[1];
                 b += t.weights[k] * m[2];

@@ -41,7 +41,9 @@ QString FrameSizeText(const QSize& stored, int rotation, int sampleAspectNum, in
 namespace {
 
 // Audio numbers read "-1" without an audio stream: such fields stay empty.
-QString UnlessMissing(const QString& text) { return text.contains(u'-') ? QString() : text; }
+QString UnlessMissing(const QString& text) {
+    return text.contains(u'-') ? QString() : text;
+}
 
 }  // namespace
 

@@ -60,8 +60,10 @@ std::optional<QRect> LayerArea(const TLayer& layer) {
             }
             const int reach = 2 * std::abs(s.LineWidth) +
                               (s.ArrowHead ? 2 * std::clamp(s.ArrowSize, 1, 50) : 0) + 8;
-            return QRect(QPoint(static_cast<int>(std::floor(left)), static_cast<int>(std::floor(top))),
-                         QPoint(static_cast<int>(std::ceil(right)), static_cast<int>(std::ceil(bottom))))
+            return QRect(QPoint(static_cast<int>(std::floor(left)),
+                                static_cast<int>(std::floor(top))),
+                         QPoint(static_cast<int>(std::ceil(right)),
+                                static_cast<int>(std::ceil(bottom))))
                 .adjusted(-reach, -reach, reach, reach);
         }
     }

@@ -573,10 +573,10 @@ void EditorWindow::DragPosition(double& posX, double& posY, QPointF p, Qt::Keybo
     const double px = double(RoundToInt(posX / 100 * W));
     const double py = double(RoundToInt(posY / 100 * H));
     // Not held to the frame, only to the positions a template holds.
-    const double newX = std::clamp((x + px - s.LastMousePos.x()) / W * 100,
-                                   -kMaxTemplatePosition, kMaxTemplatePosition);
-    const double newY = std::clamp((y + py - s.LastMousePos.y()) / H * 100,
-                                   -kMaxTemplatePosition, kMaxTemplatePosition);
+    const double newX = std::clamp((x + px - s.LastMousePos.x()) / W * 100, -kMaxTemplatePosition,
+                                   kMaxTemplatePosition);
+    const double newY = std::clamp((y + py - s.LastMousePos.y()) / H * 100, -kMaxTemplatePosition,
+                                   kMaxTemplatePosition);
     if (mods & Qt::ShiftModifier) {
         if (!s.AxisLocked) {
             s.AxisLockOrigin = QPoint(x, y);

@@ -167,7 +167,7 @@ class EditorWindow : public QDialog {
     LayerKind kind_;
     WatermarkHistory* history_ = nullptr;
     bool frozen_ = false;
-    int rotation_ = 0;  // the video's display rotation
+    int rotation_ = 0;    // the video's display rotation
     QString previewDir_;  // TESSALY_TEST_PREVIEW_DIR
 
     PreviewDisplay* display_ = nullptr;

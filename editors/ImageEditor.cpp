@@ -14,7 +14,6 @@
 #include <chrono>
 #include <iterator>
 
-#include "settings/Settings.h"
 #include "conversion/NewLayerDefaults.h"
 #include "conversion/WatermarkTemplate.h"
 #include "editors/ControlMath.h"
@@ -27,10 +26,12 @@
 #include "layers/ImageLayer.h"
 #include "layers/PictureFile.h"
 #include "layers/image/DefaultPicture.h"
+#include "settings/Settings.h"
 
 namespace {
 
-constexpr double kPositionRange = kMaxTemplatePosition;  // percent; pictures may stand outside the frame
+constexpr double kPositionRange =
+    kMaxTemplatePosition;  // percent; pictures may stand outside the frame
 
 const char* const kBlendModes[] = {"Normal",  "Linear Dodge", "Linear Burn", "Multiply",  "Screen",
                                    "Lighten", "Darken",       "Exclusion",   "Difference"};

@@ -13,14 +13,14 @@
 // Uniform random integers for the noise effect; seedable so that tests and
 // benchmarks are repeatable (xoshiro128** generator).
 class NoiseSource {
-public:
+  public:
     explicit NoiseSource(uint64_t seed = 0x5EED5EEDull);
     void Seed(uint64_t seed);
     // Uniform integer in 0..n-1 (n >= 1).
     uint32_t Below(uint32_t n);
     uint32_t Next();
 
-private:
+  private:
     uint32_t s_[4];
 };
 

@@ -17,9 +17,9 @@ class Decoder;
 // One scratch: a 1-pixel black line from the top to the bottom row.
 struct TOLDLine {
     uint8_t Dead = 0;
-    int32_t Life = 0;  // frames left
-    double X = 0;      // horizontal position, frame pixels
-    double Drift = 0;  // change of X per frame
+    int32_t Life = 0;    // frames left
+    double X = 0;        // horizontal position, frame pixels
+    double Drift = 0;    // change of X per frame
     uint32_t Color = 0;  // always black
 
     // Draws the line at round(X), then moves it and ages it by one frame.
@@ -30,7 +30,7 @@ struct TOLDLine {
 // shared by the preview and conversions; one lock keeps them consistent.
 // The main window owns the program's one; the batch command its own.
 class OldFilm {
-public:
+  public:
     OldFilm();
     ~OldFilm();
 
@@ -56,7 +56,7 @@ public:
     std::vector<TOLDLine> Scratches() const;
     void SeedRandom(uint64_t seed);
 
-private:
+  private:
     void AdvanceClip();
 
     mutable std::mutex mutex_;

@@ -12,7 +12,9 @@ using TColor = int32_t;
 inline constexpr TColor kColorNone = -1;
 
 // A plain colour value from red, green and blue.
-constexpr TColor MakeColor(int r, int g, int b) { return (b << 16) | (g << 8) | r; }
+constexpr TColor MakeColor(int r, int g, int b) {
+    return (b << 16) | (g << 8) | r;
+}
 
 // The colour as RGB with the given alpha byte. System colour codes resolve
 // to the application palette's colour of that role when a GUI application

@@ -10,7 +10,9 @@ double RoundHalfEven(double v) {
     return r;
 }
 
-int64_t RoundToInt(double v) { return static_cast<int64_t>(RoundHalfEven(v)); }
+int64_t RoundToInt(double v) {
+    return static_cast<int64_t>(RoundHalfEven(v));
+}
 
 int32_t FloatToFixed(double v) {
     // Clamped so that a runaway coordinate saturates instead of wrapping.
@@ -50,15 +52,15 @@ bool PointInBox(double x1, double y1, double x2, double y2, double px, double py
 
 double MinX(const std::vector<TFixedPoint>& points) {
     if (points.empty()) return 0;
-    const auto it = std::min_element(points.begin(), points.end(),
-                                     [](auto& a, auto& b) { return a.X < b.X; });
+    const auto it =
+        std::min_element(points.begin(), points.end(), [](auto& a, auto& b) { return a.X < b.X; });
     return FixedToFloat(it->X);
 }
 
 double MinY(const std::vector<TFixedPoint>& points) {
     if (points.empty()) return 0;
-    const auto it = std::min_element(points.begin(), points.end(),
-                                     [](auto& a, auto& b) { return a.Y < b.Y; });
+    const auto it =
+        std::min_element(points.begin(), points.end(), [](auto& a, auto& b) { return a.Y < b.Y; });
     return FixedToFloat(it->Y);
 }
 

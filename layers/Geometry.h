@@ -12,7 +12,9 @@ struct TFixedPoint {
 };
 
 inline constexpr double kFixedOne = 65536.0;
-inline double FixedToFloat(int32_t v) { return v / kFixedOne; }
+inline double FixedToFloat(int32_t v) {
+    return v / kFixedOne;
+}
 // Nearest 16.16 unit, halves to even.
 int32_t FloatToFixed(double v);
 

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
-double InterpolateLinear(double a, double b, double f) { return a - (a - b) * f; }
+double InterpolateLinear(double a, double b, double f) {
+    return a - (a - b) * f;
+}
 
 // The differences are taken in double: exact for any value a watermark
 // holds, and no pair of 64-bit values can overflow there.
@@ -51,7 +53,8 @@ void InterpolateBetween(const TMySign_LAYER& a, const TMySign_LAYER& b, double f
     // differ, the points that b lacks are taken from a unchanged.
     state.Points = a.Points;
     const size_t common = std::min(a.Points.size(), b.Points.size());
-    for (size_t j = 0; j < common; ++j) state.Points[j] = InterpolatePoint(a.Points[j], b.Points[j], f);
+    for (size_t j = 0; j < common; ++j)
+        state.Points[j] = InterpolatePoint(a.Points[j], b.Points[j], f);
     state.Opacity = static_cast<int32_t>(InterpolateStepRounded(a.Opacity, b.Opacity, f));
     state.Angle = InterpolateStepRounded(a.Angle, b.Angle, f);
 }

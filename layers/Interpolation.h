@@ -35,8 +35,7 @@ void CopyFromLastKey(const TMySign_LAYER& last, TMySign_LAYER& state);
 // when t lies before the first key: the layer draws nothing for that frame
 // and the state is left unchanged. Without keys the state is used as it is.
 template <class Record>
-bool BringStateToTime(const std::vector<std::unique_ptr<Record>>& keys, int64_t t,
-                      Record& state) {
+bool BringStateToTime(const std::vector<std::unique_ptr<Record>>& keys, int64_t t, Record& state) {
     if (keys.empty()) return true;
     if (t < keys.front()->Time) return false;
     if (t >= keys.back()->Time) {

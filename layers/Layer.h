@@ -15,7 +15,7 @@
 enum class LayerKind : int32_t { Text = 0, Image = 1, Sign = 2 };
 
 class TLayer {
-public:
+  public:
     virtual ~TLayer() = default;
     TLayer& operator=(const TLayer&) = delete;
 
@@ -49,11 +49,11 @@ public:
     uint8_t Enabled = 1;
     int64_t RenderTime = 0;  // time of the frame being drawn (text scrolling)
 
-protected:
+  protected:
     explicit TLayer(LayerKind kind) : kind_(kind) {}
     TLayer(const TLayer&) = default;
 
-private:
+  private:
     LayerKind kind_;
 };
 
@@ -62,7 +62,7 @@ private:
 // editor; LastKeyframe points at the record AddKeyframe appended last.
 template <class Record>
 class KeyframedLayer : public TLayer {
-public:
+  public:
     using RecordType = Record;
 
     Record State;
@@ -92,7 +92,7 @@ public:
     // (before its first key).
     bool BringToTime(int64_t time) { return BringStateToTime(Keyframes, time, State); }
 
-protected:
+  protected:
     using TLayer::TLayer;
     KeyframedLayer(const KeyframedLayer& other) : TLayer(other), State(other.State) {
         Keyframes.reserve(other.Keyframes.size());

@@ -69,8 +69,8 @@ struct TMyImage_LAYER {
     uint8_t TileMode = 0;
     int32_t TileSpacing = 0;
     uint8_t AutoSize = 0;
-    double AutoSizeRatio = 0;   // drawn width / frame width
-    double AutoSizeRatioY = 0;  // drawn height / frame height (editor only)
+    double AutoSizeRatio = 0;                 // drawn width / frame width
+    double AutoSizeRatioY = 0;                // drawn height / frame height (editor only)
     int32_t DrawnWidth = 0, DrawnHeight = 0;  // output
     int64_t Time = 0;
     int32_t SelectedKeyIndex = -1;

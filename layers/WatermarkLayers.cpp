@@ -20,7 +20,9 @@ void WatermarkLayers::Remove(int index) {
     layers_.erase(layers_.begin() + index);
 }
 
-void WatermarkLayers::Clear() { layers_.clear(); }
+void WatermarkLayers::Clear() {
+    layers_.clear();
+}
 
 void WatermarkLayers::Exchange(int i, int j) {
     std::swap(layers_.at(static_cast<size_t>(i)), layers_.at(static_cast<size_t>(j)));

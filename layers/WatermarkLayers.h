@@ -10,7 +10,7 @@
 #include "layers/Layer.h"
 
 class WatermarkLayers {
-public:
+  public:
     WatermarkLayers() = default;
     WatermarkLayers(WatermarkLayers&&) noexcept = default;
     WatermarkLayers& operator=(WatermarkLayers&&) noexcept = default;
@@ -32,6 +32,6 @@ public:
     // A deep copy of every layer, for a conversion on another thread.
     WatermarkLayers Clone() const;
 
-private:
+  private:
     std::vector<std::unique_ptr<TLayer>> layers_;
 };

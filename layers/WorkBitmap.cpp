@@ -11,8 +11,8 @@ WorkBitmap WorkBitmap::Uninitialised(int width, int height) {
     if (width > 0 && height > 0) {
         b.width_ = width;
         b.height_ = height;
-        b.pixels_ = std::make_unique_for_overwrite<uint8_t[]>(
-            static_cast<size_t>(width) * height * kBytesPerPixel);
+        b.pixels_ = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(width) * height *
+                                                              kBytesPerPixel);
     }
     return b;
 }
@@ -47,7 +47,8 @@ WorkBitmap::WorkBitmap(const QImage& image, const QRect& region) {
 
 WorkBitmap::WorkBitmap(const WorkBitmap& other) {
     *this = Uninitialised(other.width_, other.height_);
-    if (pixels_) std::memcpy(pixels_.get(), other.pixels_.get(), static_cast<size_t>(Stride()) * height_);
+    if (pixels_)
+        std::memcpy(pixels_.get(), other.pixels_.get(), static_cast<size_t>(Stride()) * height_);
 }
 
 WorkBitmap& WorkBitmap::operator=(const WorkBitmap& other) {
@@ -55,7 +56,9 @@ WorkBitmap& WorkBitmap::operator=(const WorkBitmap& other) {
     return *this;
 }
 
-void WorkBitmap::CopyTo(QImage& image) const { CopyTo(image, QPoint(0, 0)); }
+void WorkBitmap::CopyTo(QImage& image) const {
+    CopyTo(image, QPoint(0, 0));
+}
 
 void WorkBitmap::CopyTo(QImage& image, const QPoint& at) const {
     if (IsEmpty() || image.isNull()) return;
@@ -95,6 +98,6 @@ QImage WorkBitmap::ToImage() const {
 
 bool WorkBitmap::operator==(const WorkBitmap& other) const {
     if (width_ != other.width_ || height_ != other.height_) return false;
-    return IsEmpty() ||
-           std::memcmp(pixels_.get(), other.pixels_.get(), static_cast<size_t>(Stride()) * height_) == 0;
+    return IsEmpty() || std::memcmp(pixels_.get(), other.pixels_.get(),
+                                    static_cast<size_t>(Stride()) * height_) == 0;
 }

@@ -11,7 +11,7 @@ class QPoint;
 class QRect;
 
 class WorkBitmap {
-public:
+  public:
     static constexpr int kBytesPerPixel = 3;
 
     WorkBitmap() = default;
@@ -54,7 +54,7 @@ public:
     // Exact pixel equality of size and content.
     bool operator==(const WorkBitmap& other) const;
 
-private:
+  private:
     // Allocates without clearing: for constructors that overwrite every byte.
     static WorkBitmap Uninitialised(int width, int height);
 

@@ -3,8 +3,8 @@
 // settings against the FFmpeg build, and the run on the calling thread
 // (with a decoding thread of its own beside it).
 
-#include <QString>
 #include <QSize>
+#include <QString>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -18,8 +18,8 @@ namespace encoding {
 
 // What the task needs to know of its input, read when it is added.
 struct InputFacts {
-    QSize uprightSize;  // the picture as shown: coded size turned by the rotation
-    int rotation = 0;   // display rotation, counter-clockwise degrees
+    QSize uprightSize;           // the picture as shown: coded size turned by the rotation
+    int rotation = 0;            // display rotation, counter-clockwise degrees
     int sarNum = 0, sarDen = 1;  // sample aspect of the upright picture; 0 unknown
     int rateNum = 0, rateDen = 0;
     int64_t duration = -1;  // microseconds; -1 unknown

@@ -47,7 +47,9 @@ bool ReadInputFacts(const TInputOptions& input, InputFacts* facts, QString* erro
 
 namespace {
 
-int EvenDown(double v) { return std::max(2, static_cast<int>(v) & ~1); }
+int EvenDown(double v) {
+    return std::max(2, static_cast<int>(v) & ~1);
+}
 
 // Whether the container can hold the codec: FFmpeg's answer where it has
 // one, else the rules for the muxers that give none. Muxers that check in
@@ -99,10 +101,10 @@ bool PlanOutput(const InputFacts& facts, TOutputOptions* out, QString* error) {
 
     const AVOutputFormat* muxer = FindMuxer(*out);
     if (!muxer) {
-        *error = out->Container.isEmpty()
-                     ? QStringLiteral("No container format for \"%1\"").arg(target.fileName())
-                     : QStringLiteral("This FFmpeg build has no \"%1\" container")
-                           .arg(out->Container);
+        *error =
+            out->Container.isEmpty()
+                ? QStringLiteral("No container format for \"%1\"").arg(target.fileName())
+                : QStringLiteral("This FFmpeg build has no \"%1\" container").arg(out->Container);
         return false;
     }
     out->Container = QString::fromLatin1(muxer->name);
@@ -111,15 +113,18 @@ bool PlanOutput(const InputFacts& facts, TOutputOptions* out, QString* error) {
     // this FFmpeg build lacks gives way to its stand-in.
     if (out->VideoCodec.isEmpty() && muxer->video_codec != AV_CODEC_ID_NONE &&
         !avcodec_find_encoder(muxer->video_codec))
-        out->VideoCodec = AvailableEncoder(QString::fromLatin1(avcodec_get_name(muxer->video_codec)));
+        out->VideoCodec =
+            AvailableEncoder(QString::fromLatin1(avcodec_get_name(muxer->video_codec)));
     if (out->AudioCodec.isEmpty() && muxer->audio_codec != AV_CODEC_ID_NONE &&
         !avcodec_find_encoder(muxer->audio_codec))
-        out->AudioCodec = AvailableEncoder(QString::fromLatin1(avcodec_get_name(muxer->audio_codec)));
+        out->AudioCodec =
+            AvailableEncoder(QString::fromLatin1(avcodec_get_name(muxer->audio_codec)));
     if (!out->VideoCodec.isEmpty()) out->VideoCodec = AvailableEncoder(out->VideoCodec);
     if (!out->AudioCodec.isEmpty()) out->AudioCodec = AvailableEncoder(out->AudioCodec);
-    const AVCodec* video = out->VideoCodec.isEmpty()
-                               ? avcodec_find_encoder(muxer->video_codec)
-                               : avcodec_find_encoder_by_name(out->VideoCodec.toLatin1().constData());
+    const AVCodec* video =
+        out->VideoCodec.isEmpty()
+            ? avcodec_find_encoder(muxer->video_codec)
+            : avcodec_find_encoder_by_name(out->VideoCodec.toLatin1().constData());
     if (!video || video->type != AVMEDIA_TYPE_VIDEO) {
         *error = out->VideoCodec.isEmpty()
                      ? QStringLiteral("The \"%1\" container has no video encoder").arg(muxer->name)
@@ -138,8 +143,9 @@ bool PlanOutput(const InputFacts& facts, TOutputOptions* out, QString* error) {
     } else {
         const AVCodec* audio =
             out->AudioCodec.isEmpty()
-                ? (muxer->audio_codec == AV_CODEC_ID_NONE ? nullptr
-                                                          : avcodec_find_encoder(muxer->audio_codec))
+                ? (muxer->audio_codec == AV_CODEC_ID_NONE
+                       ? nullptr
+                       : avcodec_find_encoder(muxer->audio_codec))
                 : avcodec_find_encoder_by_name(out->AudioCodec.toLatin1().constData());
         if (!audio && !out->AudioCodec.isEmpty()) {
             *error = QStringLiteral("This FFmpeg build has no audio encoder \"%1\"")

@@ -18,18 +18,20 @@ namespace {
 // units of 8 Kibit, the VCD mux rate from 75 sectors of 2352 bytes a second
 // and its preload that keeps the first time stamps behind the system clock
 // reference (36000 + 3 x 1200 ticks of 90 kHz).
-constexpr DiscPreset kVcdPal = {"vcd", "mpeg1video", "mp2", 352, 288, 25, 1, 15, 1150000,
-                                1150000, 1150000, 40 * 1024 * 8, 224000, 44100, 2, 2324,
-                                75 * 2352 * 8, (36000 + 3 * 1200) / 90000.0};
-constexpr DiscPreset kVcdNtsc = {"vcd", "mpeg1video", "mp2", 352, 240, 30000, 1001, 18, 1150000,
-                                 1150000, 1150000, 40 * 1024 * 8, 224000, 44100, 2, 2324,
-                                 75 * 2352 * 8, (36000 + 3 * 1200) / 90000.0};
-constexpr DiscPreset kDvdPal = {"dvd", "mpeg2video", "ac3", 720, 576, 25, 1, 15, 6000000,
-                                9000000, 0, 224 * 1024 * 8, 448000, 48000, 2, 2048,
-                                10080 * 1000, 0};
-constexpr DiscPreset kDvdNtsc = {"dvd", "mpeg2video", "ac3", 720, 480, 30000, 1001, 18, 6000000,
-                                 9000000, 0, 224 * 1024 * 8, 448000, 48000, 2, 2048,
-                                 10080 * 1000, 0};
+constexpr DiscPreset kVcdPal = {
+    "vcd",  "mpeg1video", "mp2",   352,     288,           25,
+    1,      15,           1150000, 1150000, 1150000,       40 * 1024 * 8,
+    224000, 44100,        2,       2324,    75 * 2352 * 8, (36000 + 3 * 1200) / 90000.0};
+constexpr DiscPreset kVcdNtsc = {
+    "vcd",  "mpeg1video", "mp2",   352,     240,           30000,
+    1001,   18,           1150000, 1150000, 1150000,       40 * 1024 * 8,
+    224000, 44100,        2,       2324,    75 * 2352 * 8, (36000 + 3 * 1200) / 90000.0};
+constexpr DiscPreset kDvdPal = {
+    "dvd",          "mpeg2video", "ac3", 720, 576,  25,           1, 15, 6000000, 9000000, 0,
+    224 * 1024 * 8, 448000,       48000, 2,   2048, 10080 * 1000, 0};
+constexpr DiscPreset kDvdNtsc = {
+    "dvd", "mpeg2video",   "ac3",  720,   480, 30000, 1001,         18, 6000000, 9000000,
+    0,     224 * 1024 * 8, 448000, 48000, 2,   2048,  10080 * 1000, 0};
 
 // Encoders this FFmpeg build lacks and what stands in for them. The AMR
 // entries take both the codec names (what the 3GP muxer asks for by
@@ -51,9 +53,8 @@ int RoundToMultiple(double value, int multiple) {
 // Scales `size` down to fit maxW x maxH (keeping its proportions) and rounds
 // both sides to the nearest multiple.
 QSize Fit(QSize size, int maxW, int maxH, int multiple) {
-    const double f =
-        std::min({1.0, static_cast<double>(maxW) / size.width(),
-                  static_cast<double>(maxH) / size.height()});
+    const double f = std::min(
+        {1.0, static_cast<double>(maxW) / size.width(), static_cast<double>(maxH) / size.height()});
     int w = RoundToMultiple(size.width() * f, multiple);
     int h = RoundToMultiple(size.height() * f, multiple);
     // Rounding up may step over the limit.
@@ -146,13 +147,14 @@ QSize AcceptedFrameSize(const QString& encoderName, QSize size) {
     if (id == AV_CODEC_ID_H263 && name == "h263") {
         // Only the five picture formats of H.263: the one whose shape and
         // area come nearest.
-        static constexpr QSize kSizes[] = {{128, 96}, {176, 144}, {352, 288}, {704, 576},
-                                           {1408, 1152}};
+        static constexpr QSize kSizes[] = {
+            {128, 96}, {176, 144}, {352, 288}, {704, 576}, {1408, 1152}};
         QSize best = kSizes[0];
         double bestDistance = 1e300;
         for (const QSize& s : kSizes) {
-            const double d = std::fabs(std::log(static_cast<double>(s.width()) * s.height() /
-                                                (static_cast<double>(size.width()) * size.height())));
+            const double d =
+                std::fabs(std::log(static_cast<double>(s.width()) * s.height() /
+                                   (static_cast<double>(size.width()) * size.height())));
             if (d < bestDistance) {
                 bestDistance = d;
                 best = s;

@@ -13,21 +13,21 @@ namespace encoding {
 
 // What FFmpeg's own "-target vcd" / "-target dvd" set for a norm.
 struct DiscPreset {
-    const char* muxer;        // "vcd" or "dvd" (MPEG program stream variants)
-    const char* videoCodec;   // "mpeg1video" / "mpeg2video"
-    const char* audioCodec;   // "mp2" / "ac3"
-    int width, height;        // picture size of the norm
-    int rateNum, rateDen;     // frame rate of the norm
-    int gopSize;              // 15 (PAL) or 18 (NTSC)
-    int64_t videoBitRate;     // bit/s
+    const char* muxer;       // "vcd" or "dvd" (MPEG program stream variants)
+    const char* videoCodec;  // "mpeg1video" / "mpeg2video"
+    const char* audioCodec;  // "mp2" / "ac3"
+    int width, height;       // picture size of the norm
+    int rateNum, rateDen;    // frame rate of the norm
+    int gopSize;             // 15 (PAL) or 18 (NTSC)
+    int64_t videoBitRate;    // bit/s
     int64_t maxRate, minRate;
-    int bufferSize;           // video buffer verifier size, bits
+    int bufferSize;  // video buffer verifier size, bits
     int64_t audioBitRate;
     int sampleRate;
     int channels;
-    int packetSize;           // mux packet size, bytes
-    int64_t muxRate;          // bit/s
-    double muxPreload;        // seconds; VCD only
+    int packetSize;     // mux packet size, bytes
+    int64_t muxRate;    // bit/s
+    double muxPreload;  // seconds; VCD only
 };
 
 // The preset for "vcd" or "dvd" and norm "pal" or "ntsc"; nullptr for

@@ -6,9 +6,9 @@
 // sound (EncodeAudioOut) and muxes both (EncodeMux). The codecs' own
 // threads come on top of both.
 
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
-#include <sched.h>
 #include <unistd.h>
 
 #include <chrono>

@@ -41,7 +41,7 @@ const char* X264PresetFor(const QString& presetFile) {
     // The old "libx264-default" preset file held x264's default settings,
     // which are its "medium" preset.
     if (presetFile.isEmpty() || presetFile == QLatin1String("libx264-default")) return "medium";
-    static const char* const kPresets[] = {"ultrafast", "superfast", "veryfast", "faster", "fast",
+    static const char* const kPresets[] = {"ultrafast", "superfast", "veryfast", "faster",  "fast",
                                            "medium",    "slow",      "slower",   "veryslow"};
     for (const char* p : kPresets)
         if (presetFile == QLatin1String(p)) return p;
@@ -123,8 +123,7 @@ AVCodecContext* NewVideoEncoder(const InputFacts& facts, const TOutputOptions& o
                   int64_t{dar.den} * canvas.width(), 65535);
     } else if (inner != facts.uprightSize) {
         const AVRational src = sar.num ? sar : AVRational{1, 1};
-        av_reduce(&sar.num, &sar.den,
-                  int64_t{src.num} * inner.height() * facts.uprightSize.width(),
+        av_reduce(&sar.num, &sar.den, int64_t{src.num} * inner.height() * facts.uprightSize.width(),
                   int64_t{src.den} * inner.width() * facts.uprightSize.height(), 65535);
     }
     c->sample_aspect_ratio = sar;
@@ -151,7 +150,8 @@ AVCodecContext* NewVideoEncoder(const InputFacts& facts, const TOutputOptions& o
     // FFmpeg's choice of 1.5 threads per core, at most six: frame threads
     // each hold pictures in flight, and past six they add memory more than
     // speed.
-    c->thread_count = std::clamp(static_cast<int>(std::thread::hardware_concurrency()) * 3 / 2, 1, 6);
+    c->thread_count =
+        std::clamp(static_cast<int>(std::thread::hardware_concurrency()) * 3 / 2, 1, 6);
     return c;
 }
 

@@ -158,46 +158,46 @@ bool Encoder::Start() {
     // The worker gets copies of its tasks, so the list may be cleared or
     // added to on this thread without touching what runs.
     std::vector<Task> run(s.tasks.begin() + first, s.tasks.end());
-    s.worker = std::thread([this, gen, first, run = std::move(run), control = s.control,
-                            priority = s.priority] {
-        for (size_t i = 0; i < run.size() && !control->stop.load(); ++i) {
-            const int index = first + static_cast<int>(i);
-            const Task& task = run[i];
-            TTerminateInfo end;
-            end.task = index;
-            if (!task.planned) {
-                end.failed = true;
-                end.error = QStringLiteral("The task has no output settings");
-            } else {
-                encoding::RunCallbacks callbacks;
-                callbacks.progress = [this, gen, index](int64_t position, int64_t duration) {
-                    d_->Post(gen, [this, index, position, duration] {
-                        emit progress(index, position, duration);
-                    });
-                };
-                callbacks.outputCreated = [this, index](const QString& path) {
-                    std::lock_guard lock(d_->createdMutex);
-                    d_->created[index] = path;
-                };
-                const encoding::TaskResult result =
-                    encoding::RunTask(task.input, task.output, {task.hook, task.changedAreas},
-                                      task.facts, *control, callbacks, priority);
-                // stopped: not reported
-                if (control->stop.load() && result.error.isEmpty()) break;
-                end.finished = result.error.isEmpty();
-                end.failed = !result.error.isEmpty();
-                end.error = result.error;
-                end.outputFile = result.outputFile;
+    s.worker = std::thread(
+        [this, gen, first, run = std::move(run), control = s.control, priority = s.priority] {
+            for (size_t i = 0; i < run.size() && !control->stop.load(); ++i) {
+                const int index = first + static_cast<int>(i);
+                const Task& task = run[i];
+                TTerminateInfo end;
+                end.task = index;
+                if (!task.planned) {
+                    end.failed = true;
+                    end.error = QStringLiteral("The task has no output settings");
+                } else {
+                    encoding::RunCallbacks callbacks;
+                    callbacks.progress = [this, gen, index](int64_t position, int64_t duration) {
+                        d_->Post(gen, [this, index, position, duration] {
+                            emit progress(index, position, duration);
+                        });
+                    };
+                    callbacks.outputCreated = [this, index](const QString& path) {
+                        std::lock_guard lock(d_->createdMutex);
+                        d_->created[index] = path;
+                    };
+                    const encoding::TaskResult result =
+                        encoding::RunTask(task.input, task.output, {task.hook, task.changedAreas},
+                                          task.facts, *control, callbacks, priority);
+                    // stopped: not reported
+                    if (control->stop.load() && result.error.isEmpty()) break;
+                    end.finished = result.error.isEmpty();
+                    end.failed = !result.error.isEmpty();
+                    end.error = result.error;
+                    end.outputFile = result.outputFile;
+                }
+                d_->Post(gen, [this, end] { emit terminated(end); });
             }
-            d_->Post(gen, [this, end] { emit terminated(end); });
-        }
-        if (!control->stop.load()) {
-            d_->Post(gen, [this] {
-                d_->running = false;
-                emit terminated(TTerminateInfo{});
-            });
-        }
-    });
+            if (!control->stop.load()) {
+                d_->Post(gen, [this] {
+                    d_->running = false;
+                    emit terminated(TTerminateInfo{});
+                });
+            }
+        });
     return true;
 }
 

@@ -94,8 +94,7 @@ bool RgbConverter::Convert(const AVFrame* f, QImage& image) {
         range_ = range;
     }
     if (image.width() != f->width || image.height() != f->height ||
-        image.format() != QImage::Format_RGB32 || !image.isDetached() ||
-        !HasRgbFramePadding(image))
+        image.format() != QImage::Format_RGB32 || !image.isDetached() || !HasRgbFramePadding(image))
         image = NewRgbFrame(f->width, f->height);
     if (image.isNull()) return false;
     // AV_PIX_FMT_RGB32 is the native-endian 0xAARRGGBB word that QImage uses.
@@ -130,14 +129,14 @@ bool YuvConverter::Convert(const QImage& image, AVFrame* out, AVColorSpace space
             WithoutFullRange(static_cast<AVPixelFormat>(out->format), &fullRangeFormat);
         // Bicubic, as FFmpeg's scale filter, when the size changes.
         const bool scaled = image.width() != out->width || image.height() != out->height;
-        sws_ = sws_getContext(image.width(), image.height(), AV_PIX_FMT_RGB32, out->width,
-                              out->height, format, scaled ? SWS_BICUBIC : SWS_BILINEAR, nullptr,
-                              nullptr, nullptr);
+        sws_ =
+            sws_getContext(image.width(), image.height(), AV_PIX_FMT_RGB32, out->width, out->height,
+                           format, scaled ? SWS_BICUBIC : SWS_BILINEAR, nullptr, nullptr, nullptr);
         if (!sws_) return false;
         if (IsYuv(format)) {
             const int* coefficients = sws_getCoefficients(sp);
-            sws_setColorspaceDetails(sws_, coefficients, 1, coefficients, rg || fullRangeFormat,
-                                     0, 1 << 16, 1 << 16);
+            sws_setColorspaceDetails(sws_, coefficients, 1, coefficients, rg || fullRangeFormat, 0,
+                                     1 << 16, 1 << 16);
         }
         inW_ = image.width();
         inH_ = image.height();
@@ -159,7 +158,8 @@ FrameScaler::~FrameScaler() {
 
 bool FrameScaler::Convert(const AVFrame* in, AVFrame* out) {
     bool inFull = false, outFull = false;
-    const AVPixelFormat inFormat = WithoutFullRange(static_cast<AVPixelFormat>(in->format), &inFull);
+    const AVPixelFormat inFormat =
+        WithoutFullRange(static_cast<AVPixelFormat>(in->format), &inFull);
     const AVPixelFormat outFormat =
         WithoutFullRange(static_cast<AVPixelFormat>(out->format), &outFull);
     const bool scaled = in->width != out->width || in->height != out->height;

@@ -87,13 +87,13 @@ bool RegionPass::ToRgb(const AVFrame* f, const QRect& r) {
     int srcStride[4] = {};
     for (int p = 0; p < 3; ++p) {
         const int sx = p ? d->log2_chroma_w : 0, sy = p ? d->log2_chroma_h : 0;
-        src[p] = f->data[p] + static_cast<ptrdiff_t>(r.top() >> sy) * f->linesize[p] +
-                 (r.left() >> sx);
+        src[p] =
+            f->data[p] + static_cast<ptrdiff_t>(r.top() >> sy) * f->linesize[p] + (r.left() >> sx);
         srcStride[p] = f->linesize[p];
     }
-    uint8_t* dst[4] = {rgb_.bits() + static_cast<ptrdiff_t>(r.top()) * rgb_.bytesPerLine() +
-                           r.left() * 4,
-                       nullptr, nullptr, nullptr};
+    uint8_t* dst[4] = {
+        rgb_.bits() + static_cast<ptrdiff_t>(r.top()) * rgb_.bytesPerLine() + r.left() * 4, nullptr,
+        nullptr, nullptr};
     const int dstStride[4] = {static_cast<int>(rgb_.bytesPerLine()), 0, 0, 0};
     return sws_scale(toRgb_, src, srcStride, 0, r.height(), dst, dstStride) == r.height();
 }
@@ -115,8 +115,8 @@ bool RegionPass::FromRgb(AVFrame* f, const QRect& r) {
     int dstStride[4] = {};
     for (int p = 0; p < 3; ++p) {
         const int sx = p ? d->log2_chroma_w : 0, sy = p ? d->log2_chroma_h : 0;
-        dst[p] = f->data[p] + static_cast<ptrdiff_t>(r.top() >> sy) * f->linesize[p] +
-                 (r.left() >> sx);
+        dst[p] =
+            f->data[p] + static_cast<ptrdiff_t>(r.top() >> sy) * f->linesize[p] + (r.left() >> sx);
         dstStride[p] = f->linesize[p];
     }
     const uint8_t* src[4] = {

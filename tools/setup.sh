@@ -55,6 +55,9 @@ run)
     exec "$program"
     ;;
 test)
+    # The source layout is part of the test: a file that differs from
+    # .clang-format fails the run before anything is built.
+    "$root/tools/check_format.sh"
     configure_and_build "$root/build/test" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSALY_SANITIZE=ON
     export QT_QPA_PLATFORM=offscreen
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1

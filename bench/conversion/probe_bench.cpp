@@ -18,10 +18,10 @@ constexpr int kFiles = 200;
 
 QStringList MakeFiles(const QTemporaryDir& dir) {
     const QString first = dir.filePath("clip-0.mp4");
-    QProcess::execute("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
-                                 "testsrc2=s=320x240:r=25:d=2", "-f", "lavfi", "-i",
-                                 "sine=f=440:d=2", "-c:v", "libx264", "-pix_fmt", "yuv420p",
-                                 "-c:a", "aac", first});
+    QProcess::execute(
+        "ffmpeg",
+        {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=s=320x240:r=25:d=2", "-f", "lavfi",
+         "-i", "sine=f=440:d=2", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", first});
     QStringList paths{first};
     for (int i = 1; i < kFiles; ++i) {
         paths << dir.filePath(QString("clip-%1.mp4").arg(i));

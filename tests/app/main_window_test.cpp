@@ -119,7 +119,8 @@ void MainWindowTest::init() {
     window_ = std::make_unique<MainWindow>(
         Settings(dir_->filePath(QStringLiteral("Setup.ini")), dir_->path()));
     window_->SetDialogRunner([](QDialog*) {});
-    window_->SetMessage([this](QWidget*, const QString& text, const QString&) { reports_ << text; });
+    window_->SetMessage(
+        [this](QWidget*, const QString& text, const QString&) { reports_ << text; });
     window_->Adder().SetReporter([this](const QString& text) { reports_ << text; });
     reports_.clear();
 }
@@ -154,18 +155,17 @@ void MainWindowTest::menusListTheirItemsInOrder() {
     for (const QAction* action : window_->menuBar()->actions()) titles << action->text();
     QCOMPARE(titles, (QStringList{"File", "Edit", "Tools", "Help"}));
     QCOMPARE(Captions(TopMenu(*window_, "File")),
-             (QStringList{"Add Files", "Add Folder", "-", "File Information",
-                          "Start Watermarking", "-", "Open Watermark...", "Save Watermark...",
-                          "-", "Close"}));
+             (QStringList{"Add Files", "Add Folder", "-", "File Information", "Start Watermarking",
+                          "-", "Open Watermark...", "Save Watermark...", "-", "Close"}));
     QCOMPARE(Captions(TopMenu(*window_, "Edit")),
              (QStringList{"Remove", "Clear", "-", "Add Text", "Add Image", "Add Shape"}));
     QCOMPARE(Captions(TopMenu(*window_, "Tools")), (QStringList{"Option", "After Done"}));
     QCOMPARE(Captions(Item(*window_, "Tools", "After Done")->menu()),
              (QStringList{"No Actions", "Exit", "Open Destination Folder",
                           "Exit and Open Destination Folder", "Restart Computer", "Shut Down"}));
-    QCOMPARE(Captions(TopMenu(*window_, "Help")),
-             (QStringList{"Help Content", "Support", "Product Info", "-", "Check Update",
-                          "About"}));
+    QCOMPARE(
+        Captions(TopMenu(*window_, "Help")),
+        (QStringList{"Help Content", "Support", "Product Info", "-", "Check Update", "About"}));
 
     // The disabled states at start.
     for (const char* caption : {"File Information", "Start Watermarking"})
@@ -297,7 +297,8 @@ void MainWindowTest::openWatermarkNamesThePicturesThatCannotBeRead() {
     const auto& gone = static_cast<const TImageLayer&>(window_->Document().Layers().At(0));
     QCOMPARE(gone.FileName, dir_->filePath(QStringLiteral("gone.png")));
     QCOMPARE(gone.Picture, DefaultPicture().picture);
-    QCOMPARE(static_cast<const TImageLayer&>(window_->Document().Layers().At(1)).Picture.Width(), 5);
+    QCOMPARE(static_cast<const TImageLayer&>(window_->Document().Layers().At(1)).Picture.Width(),
+             5);
     QCOMPARE(reports_.size(), 1);
     QCOMPARE(reports_.first(),
              QStringLiteral("The watermark is loaded, but these pictures cannot be read; their "

@@ -96,18 +96,29 @@ TEST(BatchConvert, EveryFormatOfTheTable) {
         // frames; the DVD's navigation stream confuses the count)
         int frames;
     } cases[] = {
-        {"AVI", "convert-src_(new).avi", "avi", "mpeg4", "mp3", 320, 240, "30000/1001", 48000, 2, 30},
-        {"MPG", "convert-src_(new).mpg", "mpeg", "mpeg1video", "mp2", 320, 240, "30000/1001", 48000, 2, 30},
-        {"MP4", "convert-src_(new).mp4", "mov,mp4,m4a,3gp,3g2,mj2", "h264", "aac", 320, 240, "30000/1001", 48000, 2, 30},
-        {"WMV", "convert-src_(new).wmv", "asf", "wmv2", "wmav2", 320, 240, "30000/1001", 48000, 2, 30},
-        {"MKV", "convert-src_(new).mkv", "matroska,webm", "h264", "vorbis", 320, 240, "30000/1001", 48000, 2, -1},
-        {"MOV", "convert-src_(new).mov", "mov,mp4,m4a,3gp,3g2,mj2", "h264", "aac", 320, 240, "30000/1001", 48000, 2, 30},
+        {"AVI", "convert-src_(new).avi", "avi", "mpeg4", "mp3", 320, 240, "30000/1001", 48000, 2,
+         30},
+        {"MPG", "convert-src_(new).mpg", "mpeg", "mpeg1video", "mp2", 320, 240, "30000/1001", 48000,
+         2, 30},
+        {"MP4", "convert-src_(new).mp4", "mov,mp4,m4a,3gp,3g2,mj2", "h264", "aac", 320, 240,
+         "30000/1001", 48000, 2, 30},
+        {"WMV", "convert-src_(new).wmv", "asf", "wmv2", "wmav2", 320, 240, "30000/1001", 48000, 2,
+         30},
+        {"MKV", "convert-src_(new).mkv", "matroska,webm", "h264", "vorbis", 320, 240, "30000/1001",
+         48000, 2, -1},
+        {"MOV", "convert-src_(new).mov", "mov,mp4,m4a,3gp,3g2,mj2", "h264", "aac", 320, 240,
+         "30000/1001", 48000, 2, 30},
         {"RM", "convert-src_(new).rm", "rm", "rv20", "ac3", 320, 240, nullptr, 48000, 2, 30},
-        {"3GP", "convert-src_(new).3gp", "mov,mp4,m4a,3gp,3g2,mj2", "h263", "aac", 128, 96, "30000/1001", 8000, 1, 30},
-        {"FLV", "convert-src_(new).flv", "flv", "flv1", "mp3", 320, 240, "30000/1001", 22050, 2, -1},
-        {"SWF", "convert-src_(new).swf", "swf", "flv1", "mp3", 320, 240, "30000/1001", 22050, 2, 30},
-        {"VCD", "convert-src_(new)_vcd_ntsc.mpg", "mpeg", "mpeg1video", "mp2", 352, 240, "30000/1001", 44100, 2, 30},
-        {"DVD", "convert-src_(new)_dvd_ntsc.mpg", "mpeg", "mpeg2video", "ac3", 720, 480, "30000/1001", 48000, 2, -1},
+        {"3GP", "convert-src_(new).3gp", "mov,mp4,m4a,3gp,3g2,mj2", "h263", "aac", 128, 96,
+         "30000/1001", 8000, 1, 30},
+        {"FLV", "convert-src_(new).flv", "flv", "flv1", "mp3", 320, 240, "30000/1001", 22050, 2,
+         -1},
+        {"SWF", "convert-src_(new).swf", "swf", "flv1", "mp3", 320, 240, "30000/1001", 22050, 2,
+         30},
+        {"VCD", "convert-src_(new)_vcd_ntsc.mpg", "mpeg", "mpeg1video", "mp2", 352, 240,
+         "30000/1001", 44100, 2, 30},
+        {"DVD", "convert-src_(new)_dvd_ntsc.mpg", "mpeg", "mpeg2video", "ac3", 720, 480,
+         "30000/1001", 48000, 2, -1},
     };
     const QString out = Folder("convert-formats");
     for (const Case& c : cases) {
@@ -119,7 +130,8 @@ TEST(BatchConvert, EveryFormatOfTheTable) {
         EXPECT_TRUE(run.err.endsWith("1 converted, 0 failed\n")) << run.err.toStdString();
 
         const ProbeView view = Probe(file);
-        EXPECT_EQ(view.json.value("format").toObject().value("format_name").toString(), c.container);
+        EXPECT_EQ(view.json.value("format").toObject().value("format_name").toString(),
+                  c.container);
         const QJsonObject video = Stream(view, "video");
         const QJsonObject audio = Stream(view, "audio");
         EXPECT_EQ(video.value("codec_name").toString(), c.video);
@@ -150,14 +162,15 @@ TEST(BatchConvert, PaddingNamingAndTheWatermarkInTheOutput) {
     r.seconds = "0.5";
     const QString wide = MakeVideo(r);
     ASSERT_FALSE(wide.isEmpty());
-    const QString mark = WriteScratchFile(
-        "convert-box.tessaly.json",
-        R"({"format": "tessaly-watermark", "version": 1, "effects": {}, "layers": [
+    const QString mark =
+        WriteScratchFile("convert-box.tessaly.json",
+                         R"({"format": "tessaly-watermark", "version": 1, "effects": {}, "layers": [
             {"kind": "shape", "ShapeKind": 2, "state": {"Points": [[100, 100], [400, 300]],
              "Filled": 1, "FillColor": "#00FF00", "LineColor": "#00FF00", "LineWidth": 1}}]})");
     const QString out = Folder("convert-pad");
-    const QStringList args{"--format", "MP4",  "--resolution", "320x240", "--video-bitrate",
-                           "2000",     "--to", out,            "--watermark", mark, wide};
+    const QStringList args{
+        "--format", "MP4",         "--resolution", "320x240", "--video-bitrate", "2000", "--to",
+        out,        "--watermark", mark,           wide};
 
     BatchRun run = Convert(args);
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
@@ -170,8 +183,8 @@ TEST(BatchConvert, PaddingNamingAndTheWatermarkInTheOutput) {
     EXPECT_EQ(video.value("display_aspect_ratio").toString(), "4:3");
     const QImage frame = FrameAt(run.outputs[0], "0.2");
     ASSERT_FALSE(frame.isNull());
-    EXPECT_LT(qGray(frame.pixel(160, 10)), 24);    // the bar above
-    EXPECT_LT(qGray(frame.pixel(160, 230)), 24);   // the bar below
+    EXPECT_LT(qGray(frame.pixel(160, 10)), 24);          // the bar above
+    EXPECT_LT(qGray(frame.pixel(160, 230)), 24);         // the bar below
     EXPECT_NEAR(qGray(frame.pixel(300, 200)), 128, 12);  // the grey picture
     // The rectangle drawn at (100..400, 100..300) of the 1280x720 source
     // lands at a quarter of that, 30 rows down: its middle (250, 200) at
@@ -249,7 +262,8 @@ TEST(BatchConvert, ParallelJobsVolumeTagAndCtrlC) {
     const QString out = Folder("convert-many-out");
 
     // Three files two at a time, silenced, DivX-tagged: each output once.
-    BatchRun run = Convert({"--jobs", "2", "--volume", "0", "--video-encoder", "DivX", "--to", out, in});
+    BatchRun run =
+        Convert({"--jobs", "2", "--volume", "0", "--video-encoder", "DivX", "--to", out, in});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(run.outputs.size(), 3);
     EXPECT_TRUE(run.err.endsWith("3 converted, 0 failed\n"));
@@ -265,8 +279,8 @@ TEST(BatchConvert, ParallelJobsVolumeTagAndCtrlC) {
     const QString longer = LongSource();
     ASSERT_FALSE(longer.isEmpty());
     QProcess process;
-    process.start(TESSALY_BATCH, {"convert", "--format", "MP4", "--video-encoder", "H264", "--to", out,
-                                  longer});
+    process.start(TESSALY_BATCH,
+                  {"convert", "--format", "MP4", "--video-encoder", "H264", "--to", out, longer});
     ASSERT_TRUE(process.waitForStarted());
     QString err;
     while (!err.contains("progress:") && process.state() == QProcess::Running) {

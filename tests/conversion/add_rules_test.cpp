@@ -50,7 +50,8 @@ TEST(AddRules, FolderListingIsOneLevelOfFilesWithoutDotNames) {
 
 TEST(AddRules, ReportsNameAtMostNineFiles) {
     EXPECT_EQ(UnrecognisedMessage({}), "");
-    EXPECT_EQ(UnrecognisedMessage({"/x/a.avi"}), "Tessaly does not recognizing file: 1\n\n/x/a.avi\n");
+    EXPECT_EQ(UnrecognisedMessage({"/x/a.avi"}),
+              "Tessaly does not recognizing file: 1\n\n/x/a.avi\n");
     EXPECT_EQ(DuplicateMessage({"/x/a.avi"}), "Below file can not be added again :\n\n/x/a.avi\n");
     EXPECT_EQ(DuplicateMessage({"a", "b"}), "Below files can not be added again (2):\n\na\nb\n");
     // Each refused file says why.

@@ -50,7 +50,7 @@ QString CopyVideo(const QString& from, const QString& to) {
 }
 
 class JobListTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         App();
         clip = MakeVideo({"clip.mp4", "testsrc2", 160, 120, "25", "1"});
@@ -98,7 +98,8 @@ TEST_F(JobListTest, PathsDifferingInCaseAreDifferentJobs) {
 
 TEST_F(JobListTest, ManyFilesArriveInOrder) {
     QStringList paths;
-    for (int i = 0; i < 24; ++i) paths << CopyVideo(clip, ScratchPath(QString("many-%1.mp4").arg(i)));
+    for (int i = 0; i < 24; ++i)
+        paths << CopyVideo(clip, ScratchPath(QString("many-%1.mp4").arg(i)));
     JobList list;
     list.AddFiles(paths);
     const AddReport report = WaitForAdd(list);
@@ -206,7 +207,8 @@ TEST_F(JobListTest, RemoveAndClearFollowTheSelection) {
 
 TEST_F(JobListTest, DestroyingTheListWhileProbingIsSafe) {
     QStringList paths;
-    for (int i = 0; i < 8; ++i) paths << CopyVideo(clip, ScratchPath(QString("gone-%1.mp4").arg(i)));
+    for (int i = 0; i < 8; ++i)
+        paths << CopyVideo(clip, ScratchPath(QString("gone-%1.mp4").arg(i)));
     auto list = std::make_unique<JobList>();
     list->AddFiles(paths);
     list.reset();

@@ -24,7 +24,9 @@ TEST(VideoInfo, ShowsTheMediaLayersTextsWithUnits) {
         << info->Edit2.toStdString();
     EXPECT_TRUE(info->Edit3.endsWith(" kb/s"));
     EXPECT_TRUE(info->edit5.endsWith(" KB"));
-    EXPECT_TRUE(QRegularExpression("^\\d{4}-\\d\\d-\\d\\d,\\d\\d:\\d\\d:\\d\\d$").match(info->edit6).hasMatch());
+    EXPECT_TRUE(QRegularExpression("^\\d{4}-\\d\\d-\\d\\d,\\d\\d:\\d\\d:\\d\\d$")
+                    .match(info->edit6)
+                    .hasMatch());
     EXPECT_TRUE(info->edit7.startsWith("h264"));
     EXPECT_EQ(info->edit8, "320 X 240 pixels");
     EXPECT_EQ(info->edit9, "29.97 fps");

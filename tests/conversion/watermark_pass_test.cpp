@@ -15,10 +15,11 @@
 namespace {
 
 LoadedTemplate Load(const QString& layers, const QString& effects = {}) {
-    const QString json = R"({"format": "tessaly-watermark", "version": 1, "effects": {)" +
-                         effects + R"(}, "layers": [)" + layers + "]}";
+    const QString json = R"({"format": "tessaly-watermark", "version": 1, "effects": {)" + effects +
+                         R"(}, "layers": [)" + layers + "]}";
     QString error;
-    std::optional<LoadedTemplate> t = WatermarkTemplateFromJson(json.toUtf8(), QDir::temp(), &error);
+    std::optional<LoadedTemplate> t =
+        WatermarkTemplateFromJson(json.toUtf8(), QDir::temp(), &error);
     EXPECT_TRUE(t) << error.toStdString();
     return t ? std::move(*t) : LoadedTemplate{};
 }
@@ -66,7 +67,8 @@ TEST(WatermarkPass, ReportedPartsHoldEveryDrawnPixel) {
     const QString logoPath = QDir::temp().filePath("tessaly-pass-logo.png");
     ASSERT_TRUE(logo.save(logoPath));
     const QString pictures[] = {
-        QStringLiteral(R"({"kind": "image", "FileName": "%1", "state": {"PosX": 0.2, "PosY": 0.7}})")
+        QStringLiteral(
+            R"({"kind": "image", "FileName": "%1", "state": {"PosX": 0.2, "PosY": 0.7}})")
             .arg(logoPath),
         QStringLiteral(R"({"kind": "image", "FileName": "%1", "state": {"PosX": 0.8, "PosY": 0.2,
             "Angle": 35, "BlendMode": 1}})")
@@ -102,7 +104,8 @@ TEST(WatermarkPass, WholeFrameWhenItCannotTell) {
     const char* cases[][2] = {
         {R"({"kind": "text", "Lines": ["tile"], "state": {"TileMode": 1}})", ""},
         {R"({"kind": "text", "Lines": ["scroll"], "state": {"ScrollEnabled": 1}})", ""},
-        {R"({"kind": "shape", "ShapeKind": 2, "state": {"Points": [[1, 1], [9, 9]], "Angle": 10}})", ""},
+        {R"({"kind": "shape", "ShapeKind": 2, "state": {"Points": [[1, 1], [9, 9]], "Angle": 10}})",
+         ""},
         {R"({"kind": "shape", "ShapeKind": 2, "state": {"Points": [[1, 1], [9, 9]]}})",
          R"("Brightness": 10)"},
     };

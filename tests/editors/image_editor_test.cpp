@@ -13,7 +13,6 @@
 #include <QToolButton>
 #include <QtTest>
 
-#include "settings/Settings.h"
 #include "editors/ImageEditor.h"
 #include "editors/LayerListView.h"
 #include "editors/PictureThumbnail.h"
@@ -26,6 +25,7 @@
 #include "layers/image/DefaultPicture.h"
 #include "media/Decoder.h"
 #include "media_fixtures.h"
+#include "settings/Settings.h"
 
 namespace {
 

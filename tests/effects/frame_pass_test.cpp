@@ -23,7 +23,7 @@ class BoxLayer : public KeyframedLayer<TMySign_LAYER> {
     std::vector<int64_t> times;
     uint8_t lastForOutput = 0;
 
-private:
+  private:
     QRect box_;
     QRgb colour_;
 };

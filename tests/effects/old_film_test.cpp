@@ -22,11 +22,10 @@ TEST(OldFilm, MultiplyOfPictureAndGrain) {
     const struct {
         int s, t, out;
     } cases[] = {
-        {255, 200, 200},  // white takes the grain as it is
-        {0, 200, 0},      // 200 + floor(-51000 / 256) = 200 - 200
-        {128, 128, 64},   // s' = 64: 128 + floor(-16320 / 256)
-        {100, 0, 0},
-        {200, 255, 200},  // 255 + floor(255 * -55 / 256) = 255 - 55
+        {255, 200, 200},                   // white takes the grain as it is
+        {0, 200, 0},                       // 200 + floor(-51000 / 256) = 200 - 200
+        {128, 128, 64},                    // s' = 64: 128 + floor(-16320 / 256)
+        {100, 0, 0},     {200, 255, 200},  // 255 + floor(255 * -55 / 256) = 255 - 55
     };
     for (const auto& c : cases) EXPECT_EQ(MultiplyGrain(c.s, c.t), c.out) << c.s << "," << c.t;
 }

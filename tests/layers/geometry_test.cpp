@@ -25,7 +25,7 @@ TEST(PointAngle, MeasuredFromDownwardsTowardsRight) {
         {1, 0, 89.9943},    // right
         {0, -1, 180.0057},  // up: x nudged to -1e-4
         {-1, 0, 269.9943},  // left: y difference nudged to -1e-4
-        {1, 1, 45},         {1, -1, 135}, {-1, -1, 225}, {-1, 1, 315},
+        {1, 1, 45},        {1, -1, 135}, {-1, -1, 225}, {-1, 1, 315},
     };
     for (const auto& c : cases)
         EXPECT_NEAR(PointAngle(10, 20, 10 + c.dx, 20 + c.dy), c.degrees, 1e-3)

@@ -39,7 +39,7 @@ TEST(InterpolationKinds, RoundingOfEachKind) {
         {0, 3, 0.5, 2, 2},        // 1.5 -> 2
         {10, 20, 0.25, 12, 12},   // 12.5 -> 12; 10 - round(-2.5) = 10 + 2
         {720, 0, 0.25, 540, 540},
-        {-5, 4, 0.5, 0, -1},      // round(-0.5) = 0; -5 - round(-4.5) = -5 + 4
+        {-5, 4, 0.5, 0, -1},  // round(-0.5) = 0; -5 - round(-4.5) = -5 + 4
     };
     for (const auto& c : cases) {
         EXPECT_EQ(InterpolateValueRounded(c.a, c.b, c.f), c.value) << c.a << "->" << c.b;
@@ -93,7 +93,7 @@ TEST(Keyframes, BeforeBetweenAndAfterTwoKeys) {
 
 TEST(Keyframes, CopiedFromLastKeyOnlyFieldsWaitForTheLastKey) {
     TTextLayer layer({"x"});
-    AddKey(layer, TextKey(0, 0, 255, 100));   // slider 100
+    AddKey(layer, TextKey(0, 0, 255, 100));        // slider 100
     AddKey(layer, TextKey(kSecond, 0, 255, 200));  // slider 200
     layer.State.AngleSlider = 7;
     ASSERT_TRUE(layer.BringToTime(kSecond / 2));

@@ -57,12 +57,18 @@ TEST(AcceptedFrameSize, BringsSizesToWhatEachEncoderTakes) {
         const char* encoder;
         QSize in, out;
     } cases[] = {
-        {"libx264", {320, 240}, {320, 240}},     {"libx264", {321, 241}, {320, 240}},
-        {"mpeg4", {1, 1}, {2, 2}},               {"rv20", {322, 242}, {324, 244}},
-        {"rv10", {330, 250}, {336, 256}},        {"h263", {320, 240}, {352, 288}},
-        {"h263", {100, 80}, {128, 96}},          {"h263", {1920, 1080}, {1408, 1152}},
-        {"h263p", {4096, 2304}, {2048, 1152}},   {"mpeg1video", {8000, 4000}, {4094, 2048}},
-        {"flv", {1280, 720}, {1280, 720}},       {"wmv2", {640, 480}, {640, 480}},
+        {"libx264", {320, 240}, {320, 240}},
+        {"libx264", {321, 241}, {320, 240}},
+        {"mpeg4", {1, 1}, {2, 2}},
+        {"rv20", {322, 242}, {324, 244}},
+        {"rv10", {330, 250}, {336, 256}},
+        {"h263", {320, 240}, {352, 288}},
+        {"h263", {100, 80}, {128, 96}},
+        {"h263", {1920, 1080}, {1408, 1152}},
+        {"h263p", {4096, 2304}, {2048, 1152}},
+        {"mpeg1video", {8000, 4000}, {4094, 2048}},
+        {"flv", {1280, 720}, {1280, 720}},
+        {"wmv2", {640, 480}, {640, 480}},
         {"no-such-encoder", {321, 241}, {321, 241}},
     };
     for (const Case& c : cases)
@@ -178,11 +184,16 @@ TEST(Encoder, RunsTasksInOrderDrawingEveryFrame) {
 
 TEST(Encoder, OddSizesAndRotationAreTakenCareOf) {
     EnsureApplication();
-    const QString odd =
-        MakeVideo({.fileName = "enc-odd.mkv", .width = 321, .height = 241, .seconds = "0.4",
-                   .videoCodec = "ffv1"});
-    const QString turned = MakeVideo({.fileName = "enc-turned.mp4", .width = 320, .height = 180,
-                                      .seconds = "0.4", .rotate = 90});
+    const QString odd = MakeVideo({.fileName = "enc-odd.mkv",
+                                   .width = 321,
+                                   .height = 241,
+                                   .seconds = "0.4",
+                                   .videoCodec = "ffv1"});
+    const QString turned = MakeVideo({.fileName = "enc-turned.mp4",
+                                      .width = 320,
+                                      .height = 180,
+                                      .seconds = "0.4",
+                                      .rotate = 90});
     ASSERT_FALSE(odd.isEmpty());
     ASSERT_FALSE(turned.isEmpty());
 
@@ -213,8 +224,11 @@ TEST(Encoder, OddSizesAndRotationAreTakenCareOf) {
 
 TEST(Encoder, AFailingTaskDoesNotStopTheNext) {
     EnsureApplication();
-    const QString source = MakeVideo({.fileName = "enc-small.mp4", .width = 160, .height = 120,
-                                      .seconds = "0.4", .audio = true});
+    const QString source = MakeVideo({.fileName = "enc-small.mp4",
+                                      .width = 160,
+                                      .height = 120,
+                                      .seconds = "0.4",
+                                      .audio = true});
     ASSERT_FALSE(source.isEmpty());
     Encoder encoder;
 
@@ -258,8 +272,8 @@ TEST(Encoder, AFailingTaskDoesNotStopTheNext) {
 
 TEST(Encoder, PauseLosesNothingAndStopLeavesAPlayableFile) {
     EnsureApplication();
-    const QString source = MakeVideo({.fileName = "enc-long.mp4", .width = 640, .height = 480,
-                                      .seconds = "4", .audio = true});
+    const QString source = MakeVideo(
+        {.fileName = "enc-long.mp4", .width = 640, .height = 480, .seconds = "4", .audio = true});
     ASSERT_FALSE(source.isEmpty());
 
     {
@@ -372,8 +386,11 @@ TEST(Encoder, DrawingOnPartsMatchesTheWholePictureInsideAndLeavesTheRestAsDecode
 
 TEST(Encoder, RunsAtTheChosenPriority) {
     EnsureApplication();
-    const QString source = MakeVideo({.fileName = "enc-small.mp4", .width = 160, .height = 120,
-                                      .seconds = "0.4", .audio = true});
+    const QString source = MakeVideo({.fileName = "enc-small.mp4",
+                                      .width = 160,
+                                      .height = 120,
+                                      .seconds = "0.4",
+                                      .audio = true});
     ASSERT_FALSE(source.isEmpty());
     std::atomic<int> niceness{-100};
     Encoder encoder;
