@@ -413,7 +413,7 @@ void MainWindowTest::runEndWithoutAFileManagerSaysSoInFrontOfTheWindows() {
     QVERIFY2(!video.isEmpty(), qPrintable(errors));
     window_->show();
     AddVideos({video});
-    GlobalEffectSettings().MirrorOn = 1;
+    window_->Document().Effects().MirrorOn = 1;
     OutputWindow* output = window_->Output();
     QStringList when;
     window_->SetMessage([&](QWidget*, const QString& text, const QString&) {
