@@ -1,8 +1,14 @@
-// What the text editor previews is what the conversion writes: a watermark
-// made in the editor (a text keyed at two times), saved as a template and
-// drawn by `tessaly-batch render` at and between the keys, gives the
-// editor's preview picture exactly.
+// What the editors preview is what the conversion writes: a watermark made
+// in the text or the image editor (a layer keyed at two times), saved as a
+// template and drawn by `tessaly-batch render` at and between the keys,
+// gives the editor's preview picture exactly. Both sides decode the same
+// picture and draw on it with the same layer code, whose pixels depend only
+// on its inputs, so any difference at all is a fault (a wrong key, animation
+// frame, size or template field), not noise to allow for. The times are on
+// the video's pictures (25 a second): the preview draws the layers at the
+// playhead's time, the output at its picture's.
 
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -10,9 +16,11 @@
 #include <QtTest>
 
 #include "conversion/WatermarkTemplate.h"
+#include "editors/ImageEditor.h"
 #include "editors/TextEditor.h"
 #include "editors/TimelineView.h"
 #include "editors/TrackSlider.h"
+#include "layers/ImageLayer.h"
 #include "layers/TextLayer.h"
 #include "media/Decoder.h"
 #include "media_fixtures.h"
@@ -22,7 +30,14 @@ class PreviewMatchesOutputTest : public QObject {
     Q_OBJECT
 
   private slots:
+    void initTestCase();
     void keyedTextAtAndBetweenKeys();
+    void keyedPictureAtAndBetweenKeys_data();
+    void keyedPictureAtAndBetweenKeys();
+
+  private:
+    QString video_;
+    int64_t duration_ = 0;
 };
 
 namespace {
@@ -46,19 +61,66 @@ QImage RenderWithBatch(const QString& mark, const QString& video, double seconds
     return QImage(output).convertToFormat(QImage::Format_RGB32);
 }
 
+void DragSlider(TrackSlider* slider, int dx) {
+    emit slider->thumbPressed(0);
+    emit slider->thumbMoved(dx);
+    emit slider->thumbReleased();
+}
+
+// A still picture whose alpha fades from left to right over a colour ramp.
+QString WriteFadingPng(const QString& path) {
+    QImage image(60, 40, QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgba(40 + 3 * x, 200 - 4 * y, 120, 40 + 3 * x));
+    }
+    return image.save(path) ? path : QString();
+}
+
+// Eight frames, two a second, looping.
+QString WriteGif(const QString& path) {
+    const auto run =
+        media_fixtures::RunTool(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-f", "lavfi", "-i",
+                                                           "testsrc=size=48x32:rate=2", "-frames:v",
+                                                           "8", "-loop", "0", path});
+    return run.ok ? path : QString();
+}
+
+// Saves the editor's watermark and compares the batch command's picture
+// with the editor's preview at each time.
+void ExpectOutputMatchesPreview(const EditorSession& session, TimelineView* timeline,
+                                const WatermarkLayers& layers, const QString& video,
+                                const QTemporaryDir& dir, std::initializer_list<double> times) {
+    const QString mark = dir.filePath("mark.tessaly.json");
+    QString error;
+    QVERIFY2(SaveWatermarkTemplate(mark, layers, EffectSettings{}, &error), qPrintable(error));
+    for (double t : times) {
+        ClickTimelineAt(timeline, t);
+        const QImage preview = session.PreviewFrame.convertToFormat(QImage::Format_RGB32);
+        const QImage output = RenderWithBatch(
+            mark, video, t, dir.filePath(QStringLiteral("at-%1.png").arg(t)), &error);
+        QVERIFY2(!output.isNull(), qPrintable(error));
+        QCOMPARE(output.size(), preview.size());
+        QVERIFY2(output == preview, qPrintable(QStringLiteral("differs at %1 s").arg(t)));
+    }
+}
+
 }  // namespace
 
-void PreviewMatchesOutputTest::keyedTextAtAndBetweenKeys() {
+void PreviewMatchesOutputTest::initTestCase() {
     SetMediaLibraryMessages(false);
     media_fixtures::VideoRecipe recipe;
     recipe.fileName = "preview-vs-output.mp4";
     recipe.seconds = "4";
     QString errors;
-    const QString video = media_fixtures::MakeVideo(recipe, &errors);
-    QVERIFY2(!video.isEmpty(), qPrintable(errors));
+    video_ = media_fixtures::MakeVideo(recipe, &errors);
+    QVERIFY2(!video_.isEmpty(), qPrintable(errors));
     Decoder probe;
-    QVERIFY(probe.Open(video));
+    QVERIFY(probe.Open(video_));
+    duration_ = probe.File().duration;
+}
 
+void PreviewMatchesOutputTest::keyedTextAtAndBetweenKeys() {
     QTemporaryDir dir;
     Settings settings(dir.filePath("Setup.ini"), dir.path());
     EditorSession session;
@@ -67,7 +129,7 @@ void PreviewMatchesOutputTest::keyedTextAtAndBetweenKeys() {
     Decoder decoder;
     TextEditor editor(session, document, decoder, settings);
     editor.show();
-    QVERIFY(editor.Activate(video, probe.File().duration));
+    QVERIFY(editor.Activate(video_, duration_));
     editor.Timeline()->SetScale(TimelineScale::Seconds);
     editor.AddTextLayer();
     auto* x = editor.findChild<QDoubleSpinBox*>("text_x");
@@ -80,28 +142,84 @@ void PreviewMatchesOutputTest::keyedTextAtAndBetweenKeys() {
     ClickTimelineAt(editor.Timeline(), 3.0);
     addKey->click();
     x->setValue(55);
-    emit opacity->thumbPressed(0);
-    emit opacity->thumbMoved(-60);  // 160 -> 100: opacity 159
-    emit opacity->thumbReleased();
+    DragSlider(opacity, -60);  // 160 -> 100: opacity 159
 
-    const QString mark = dir.filePath("mark.tessaly.json");
-    QString error;
-    QVERIFY2(SaveWatermarkTemplate(mark, layers, EffectSettings{}, &error), qPrintable(error));
-
-    for (double t : {1.0, 2.0, 2.4, 3.0, 3.6}) {
-        ClickTimelineAt(editor.Timeline(), t);
-        const QImage preview = session.PreviewFrame.convertToFormat(QImage::Format_RGB32);
-        const QImage output = RenderWithBatch(
-            mark, video, t, dir.filePath(QStringLiteral("at-%1.png").arg(t)), &errors);
-        QVERIFY2(!output.isNull(), qPrintable(errors));
-        QCOMPARE(output.size(), preview.size());
-        QVERIFY2(output == preview, qPrintable(QStringLiteral("differs at %1 s").arg(t)));
-    }
+    ExpectOutputMatchesPreview(session, editor.Timeline(), layers, video_, dir,
+                               {1.0, 2.0, 2.4, 3.0, 3.6});
+    if (QTest::currentTestFailed()) return;
     // Between the keys the text really moved and faded.
     ClickTimelineAt(editor.Timeline(), 2.0);
     const TMyTEXT_LAYER& state = static_cast<TTextLayer&>(layers.At(0)).State;
     QCOMPARE(state.PosX, 33.5);
     QVERIFY(state.Opacity > 159 && state.Opacity < 255);
+}
+
+void PreviewMatchesOutputTest::keyedPictureAtAndBetweenKeys_data() {
+    QTest::addColumn<bool>("animated");
+    QTest::addColumn<bool>("tiled");
+    QTest::addColumn<int>("blend");
+    QTest::newRow("still PNG with alpha, turned") << false << false << 0;
+    QTest::newRow("animated GIF, tiled, Screen") << true << true << 4;
+}
+
+void PreviewMatchesOutputTest::keyedPictureAtAndBetweenKeys() {
+    QFETCH(bool, animated);
+    QFETCH(bool, tiled);
+    QFETCH(int, blend);
+    QTemporaryDir dir;
+    const QString picture =
+        animated ? WriteGif(dir.filePath("turn.gif")) : WriteFadingPng(dir.filePath("fade.png"));
+    QVERIFY(!picture.isEmpty());
+    Settings settings(dir.filePath("Setup.ini"), dir.path());
+    EditorSession session;
+    WatermarkDocument document;
+    Decoder decoder;
+    ImageEditor editor(session, document, decoder, settings);
+    editor.show();
+    QVERIFY(editor.Activate(video_, duration_));
+    editor.Timeline()->SetScale(TimelineScale::Seconds);
+    editor.choosePicture = [picture](QWidget*) { return std::optional<QString>(picture); };
+    editor.ChoosePicture();
+    QCOMPARE(editor.CurrentPictureAnimated(), animated);
+    editor.AddImageLayer();
+    auto* x = editor.findChild<QDoubleSpinBox*>("IMAGE_x");
+    auto* y = editor.findChild<QDoubleSpinBox*>("IMAGE_y");
+    auto* addKey = editor.findChild<QToolButton*>("ADD_KEY");
+    auto* width = editor.findChild<TrackSlider*>("WIDTH_JD");
+    editor.findChild<QComboBox*>("Effect_box")->setCurrentIndex(blend);
+    if (tiled) {
+        editor.findChild<QComboBox*>("TITLE_box")->setCurrentIndex(1);
+        DragSlider(editor.findChild<TrackSlider*>("TITLE_JD"), 20);
+    }
+
+    ClickTimelineAt(editor.Timeline(), 1.0);
+    addKey->click();
+    x->setValue(10);
+    y->setValue(15);
+    DragSlider(width, -6);  // 100 % -> 71 %, the height locked along
+    ClickTimelineAt(editor.Timeline(), 3.0);
+    addKey->click();
+    x->setValue(60);
+    y->setValue(55);
+    DragSlider(width, 12);  // 71 % -> 129 %
+    DragSlider(editor.findChild<TrackSlider*>("Rotate_JD"), 30);
+    DragSlider(editor.findChild<TrackSlider*>("Opacity_JD"), -50);
+
+    ExpectOutputMatchesPreview(session, editor.Timeline(), document.Layers(), video_, dir,
+                               {1.0, 2.0, 2.4, 3.0, 3.6});
+    if (QTest::currentTestFailed()) return;
+    // Between the keys the picture really moved, grew, turned and faded,
+    // and an animation plays from the first key.
+    const auto& layer = static_cast<const TImageLayer&>(document.Layers().At(0));
+    const TMyImage_LAYER& key = *layer.Keyframes[1];
+    ClickTimelineAt(editor.Timeline(), 2.0);
+    QCOMPARE(layer.State.PosX, 35.0);
+    QCOMPARE(layer.State.WidthPercent, 100);
+    QVERIFY(key.Angle != 0 && layer.State.Angle != 0 && layer.State.Angle != key.Angle);
+    QVERIFY(layer.State.Opacity > key.Opacity && layer.State.Opacity < 255);
+    QCOMPARE(layer.CurrentFrame, animated ? 2 : 0);
+    ClickTimelineAt(editor.Timeline(), 3.6);
+    QCOMPARE(layer.CurrentFrame, animated ? 5 : 0);
 }
 
 QTEST_MAIN(PreviewMatchesOutputTest)
