@@ -3,8 +3,10 @@
 # manager and a panel that holds the tray, and saves the README's screenshots
 # into docs/screenshots/. Along the way it checks what a user would see:
 # a second start raising the first, a run with pause, resume and hide to
-# tray, the converted files playable; then the text editor, whose watermark
-# is saved, converted by tessaly-batch and compared with the editor's preview.
+# tray, the converted files playable; then the text editor, and the image
+# editor with the picture library (an example chosen, a picture imported);
+# after each editor the watermark is saved, converted by tessaly-batch and
+# compared with the editor's preview at and between its keys.
 #
 #   tools/take_screenshots.sh [BIN_DIR]     (default build/release/bin)
 #
@@ -57,7 +59,7 @@ sleep 1
 prog=$work/Tessaly
 videos=$work/Videos
 mkdir -p "$prog" "$videos" "$work/home"
-cp -r "$bin/tessaly" "$bin/Data" "$bin/Complete.wav" "$prog/"
+cp -r "$bin/tessaly" "$bin/Data" "$bin/Example" "$bin/Complete.wav" "$prog/"
 make_clip() {  # name source tone seconds
     ffmpeg -nostdin -v error -y -f lavfi -i "$2" -f lavfi -i "sine=frequency=$3:sample_rate=44100" \
         -t "$4" -c:v libx264 -preset veryfast -pix_fmt yuv420p -c:a aac -shortest "$videos/$1"
@@ -128,6 +130,92 @@ main_client() {  # x, y in client coordinates [, button]
 menu() {  # menu title x, item y (window coordinates of the menu's items)
     click "$main" "$1" 9
     click "$main" $(($1 + 40)) "$2"
+}
+
+# The editors: $editor is the one open. Each writes the previews it shows
+# while not playing into $preview (TESSALY_TEST_PREVIEW_DIR, set when the
+# program starts), named by the time the layers were drawn at. Waiting for
+# such a file after a click on the timeline also waits until everything
+# sent before it has been handled, since the program takes input in order.
+ed() {  # x, y inside the editor's client area [, button]
+    click "$editor" "$@"
+}
+ed_drag() {  # x0 y0 x1 y1 [key held]: a drag in five steps inside the editor
+    local o step
+    read -r -a o <<<"$(origin "$editor")"
+    xdotool mousemove $((o[0] + $1)) $((o[1] + $2))
+    sleep 0.2
+    [ -z "${5:-}" ] || xdotool keydown "$5"
+    xdotool mousedown 1
+    for step in 1 2 3 4 5; do
+        xdotool mousemove $((o[0] + $1 + ($3 - $1) * step / 5)) $((o[1] + $2 + ($4 - $2) * step / 5))
+        sleep 0.1
+    done
+    xdotool mouseup 1
+    [ -z "${5:-}" ] || xdotool keyup "$5"
+    sleep 0.3
+}
+wait_file() {  # path: waits up to 30 s for it to appear
+    for _ in $(seq 300); do [ -s "$1" ] && return 0; sleep 0.1; done
+    return 1
+}
+# The seconds scale shows 50 columns a second from column 11 of the editor;
+# $scale_y is its row in the open editor (the timeline's top + 30).
+seek_to() {  # seconds (tenths at most): the playhead there, and the preview drawn
+    local us
+    us=$(awk -v s="$1" 'BEGIN { printf "%d", s * 1000000 + 0.5 }')
+    rm -f "$preview"/*
+    ed $((21 + $(awk -v s="$1" 'BEGIN { printf "%d", s * 50 + 0.5 }'))) "$scale_y"
+    wait_file "$preview/preview-$us.png" || fail "no preview at $1 s"
+}
+keep_previews() {  # name, seconds...: the preview at each time as $work/<name>-<seconds>.png
+    local name=$1 t
+    shift
+    for t in "$@"; do
+        seek_to "$t"
+        cp "$preview"/preview-*.png "$work/$name-$t.png"
+    done
+}
+close_editor() {  # title: closes the editor with Escape; the main window comes back
+    xdotool key Escape
+    for _ in $(seq 100); do
+        xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || break
+        sleep 0.1
+    done
+    window '^Tessaly$' >/dev/null || fail "main window not back after the editor"
+    sleep 0.5
+}
+save_watermark() {  # path: File > Save Watermark...
+    menu 20 146
+    window '^Save Watermark$' >/dev/null || fail "no save dialog"
+    type_path "$1"
+    wait_file "$1" || fail "the watermark was not saved"
+}
+convert_into() {  # folder, template: "Concert opening.mp4" converted by tessaly-batch
+    mkdir -p "$1"
+    "$bin/tessaly-batch" convert --watermark "$2" --format MKV \
+        --video-encoder H264 --video-bitrate 20000 --frame-rate keep --to "$1" \
+        "$videos/Concert opening.mp4" >/dev/null 2>"$1.log" || fail "convert with $2 failed"
+}
+psnr() {  # a b: their peak signal-to-noise ratio in dB
+    compare -metric PSNR "$1" "$2" null: 2>&1 | awk '{ printf "%d", $1 }' || true
+}
+# The output keeps the source's 25 pictures a second: picture n is at n / 25 s.
+check_output() {  # converted file, name, times a and b, seconds...
+    # Each output picture must be near the preview kept at its time and
+    # clearly further from the one at another time (b, or a at b).
+    local made=$1 name=$2 a=$3 b=$4 t n same other
+    shift 4
+    for t in "$@"; do
+        n=$(awk -v s="$t" 'BEGIN { printf "%d", s * 25 + 0.5 }')
+        ffmpeg -nostdin -v error -y -i "$made" -vf "select=eq(n\,$n)" -frames:v 1 \
+            "$work/$name-output-$t.png"
+        same=$(psnr "$work/$name-output-$t.png" "$work/$name-$t.png")
+        other=$(psnr "$work/$name-output-$t.png" "$work/$name-$([ "$t" = "$b" ] && echo "$a" || echo "$b").png")
+        say "output at $t s: $same dB from the editor's preview, $other dB from another time"
+        [ "$same" -ge 30 ] && [ "$same" -ge $((other + 8)) ] \
+            || fail "the output at $t s differs from the editor's preview"
+    done
 }
 
 # --- the session -------------------------------------------------------------
@@ -253,11 +341,6 @@ done
 [ "$count" = 7 ] || fail "expected 7 converted files, found $count"
 
 # --- the text editor ---------------------------------------------------------
-# The editor writes each preview it shows while not playing into
-# $preview (TESSALY_TEST_PREVIEW_DIR, set when the program started), named
-# by the time the layers were drawn at. Waiting for such a file after a
-# click on the timeline also waits until everything sent before it has been
-# handled, since the program takes input in order.
 say "the text editor on a job"
 # Without a file manager the run's after-done action ends in a notice.
 if tips=$(window '^Tips$'); then
@@ -267,37 +350,7 @@ fi
 main_client 200 200  # the job "Concert opening.mp4"
 main_client 250 23   # the text tool
 editor=$(window '^Text Watermark$') || fail "no text editor"
-ed() {  # x, y inside the editor's client area [, button]
-    click "$editor" "$@"
-}
-ed_drag() {  # x0 y0 x1 y1 [key held]: a drag in five steps inside the editor
-    local o step
-    read -r -a o <<<"$(origin "$editor")"
-    xdotool mousemove $((o[0] + $1)) $((o[1] + $2))
-    sleep 0.2
-    [ -z "${5:-}" ] || xdotool keydown "$5"
-    xdotool mousedown 1
-    for step in 1 2 3 4 5; do
-        xdotool mousemove $((o[0] + $1 + ($3 - $1) * step / 5)) $((o[1] + $2 + ($4 - $2) * step / 5))
-        sleep 0.1
-    done
-    xdotool mouseup 1
-    [ -z "${5:-}" ] || xdotool keyup "$5"
-    sleep 0.3
-}
-wait_file() {  # path: waits up to 30 s for it to appear
-    for _ in $(seq 300); do [ -s "$1" ] && return 0; sleep 0.1; done
-    return 1
-}
-# The seconds scale shows 50 columns a second from column 10; the timeline
-# starts at (11, 544) in the editor, the preview at (11, 30).
-seek_to() {  # seconds (tenths at most): the playhead there, and the preview drawn
-    local us
-    us=$(awk -v s="$1" 'BEGIN { printf "%d", s * 1000000 + 0.5 }')
-    rm -f "$preview"/*
-    ed $((21 + $(awk -v s="$1" 'BEGIN { printf "%d", s * 50 + 0.5 }'))) 574
-    wait_file "$preview/preview-$us.png" || fail "no preview at $1 s"
-}
+scale_y=574  # the timeline starts at (11, 544), the preview at (11, 30)
 type_text() {  # replaces the text box's text
     ed 662 90
     xdotool key ctrl+a
@@ -366,45 +419,113 @@ seek_to 2
 shot "$editor" text-editor.png
 
 say "the preview at keys and between them"
-for t in 1 2 3 4.4; do
-    seek_to "$t"
-    cp "$preview"/preview-*.png "$work/editor-$t.png"
-done
-xdotool key Escape  # closes the editor; the main window comes back
-for _ in $(seq 100); do
-    xdotool search --onlyvisible --name '^Text Watermark$' >/dev/null 2>&1 || break
-    sleep 0.1
-done
-window '^Tessaly$' >/dev/null || fail "main window not back after the editor"
-sleep 0.5
+keep_previews text 1 2 3 4.4
+close_editor '^Text Watermark$'
 
 say "the watermark saved and converted"
-menu 20 146  # File > Save Watermark...
-window '^Save Watermark$' >/dev/null || fail "no save dialog"
-type_path "$work/Concert.tessaly.json"
-wait_file "$work/Concert.tessaly.json" || fail "the watermark was not saved"
+save_watermark "$work/Concert.tessaly.json"
 for key in 1000000 3000000 5000000; do
     grep -q "\"Time\": $key" "$work/Concert.tessaly.json" || fail "no key at $key us"
 done
 grep -q '"FontSize": 96' "$work/Concert.tessaly.json" && fail "the cancelled size was kept"
-mkdir -p "$work/made"
-"$bin/tessaly-batch" convert --watermark "$work/Concert.tessaly.json" --format MKV \
-    --video-encoder H264 --video-bitrate 20000 --frame-rate keep --to "$work/made" \
-    "$videos/Concert opening.mp4" >/dev/null 2>"$work/convert.log" || fail "convert failed"
-made="$work/made/Concert opening_(new).mkv"
-# The output keeps the source's 25 pictures a second: picture n is at n / 25 s.
-psnr() {  # a b: their peak signal-to-noise ratio in dB
-    compare -metric PSNR "$1" "$2" null: 2>&1 | awk '{ printf "%d", $1 }' || true
+convert_into "$work/made" "$work/Concert.tessaly.json"
+check_output "$work/made/Concert opening_(new).mkv" text 3 2 1 2 3 4.4
+
+# --- the image editor and the picture library --------------------------------
+say "the image editor on the same job"
+main_client 290 23   # the picture tool, on the job still selected
+editor=$(window '^Image Watermark$') || fail "no image editor"
+scale_y=643  # the timeline starts at (11, 613), the preview at (11, 30)
+# The preview shows the 720 x 576 video at 0.625 from (26, 30): frame
+# pixel (x, y) is at (26 + x * 5 / 8, 30 + y * 5 / 8) in the editor.
+seek_to 0  # on the seconds scale, which the editors share, as the text editor left it
+library_window() {  # opens the picture library with Browse...
+    ed 744 168
+    library=$(window '^Browse$') || fail "no picture library"
+    sleep 0.5  # the thumbnails are made one after another in the background
 }
-for t in 1 2 3 4.4; do
-    n=$(awk -v s="$t" 'BEGIN { printf "%d", s * 25 + 0.5 }')
-    ffmpeg -nostdin -v error -y -i "$made" -vf "select=eq(n\,$n)" -frames:v 1 "$work/output-$t.png"
+lib() {  # x, y inside the library's client area
+    click "$library" "$@"
+}
+library_ok() {  # OK, and the library gone
+    lib 769 167
+    for _ in $(seq 100); do
+        xdotool search --onlyvisible --name '^Browse$' >/dev/null 2>&1 || return 0
+        sleep 0.1
+    done
+    fail "the picture library did not close"
+}
+logo() {  # the current picture the settings remember
+    sed -n 's/^logo=//p' "$prog/Setup.ini"
+}
+
+say "an animated example chosen in the library"
+library_window
+lib 789 22   # "Animated"
+sleep 0.5
+lib 250 81   # its second picture, which starts playing in its cell
+sleep 1
+shot "$library" image-library.png
+library_ok
+[[ $(logo) == */Example/Animated/02.gif ]] || fail "the animated picture was not chosen: $(logo)"
+
+say "pictures added, one imported"
+ed 797 42    # Add: the animated picture, placed by a random spot
+ed 658 477   # top right
+ed 797 42    # Add: a second one, on top
+convert -size 240x90 xc:none -fill 'rgba(200,30,40,0.85)' \
+    -draw 'roundrectangle 2,2 237,87 20,20' -fill white \
+    -font DejaVu-Sans-Bold -pointsize 40 -gravity center -annotate +0+0 'ON AIR' \
+    "$work/On air.png"
+library_window
+lib 55 167   # Import...
+window '^Load Watermark\.$' >/dev/null || fail "no import dialog"
+type_path "$work/On air.png"
+wait_file "$prog/Example/User/01.png" || fail "the picture was not imported"
+sleep 0.5
+library_ok   # the import, the one picture of "User", is selected
+[[ $(logo) == */Example/User/01.png ]] || fail "the imported picture was not chosen: $(logo)"
+
+say "dragged, sized and keyed at two times"
+ed 598 505   # centred: the frame's middle (360, 288) is on the picture
+seek_to 0
+ed_drag 251 210 120 300
+ed_drag 607 250 615 250  # wider and, locked, taller: 138 %
+seek_to 1
+ed 45 594    # Add key
+seek_to 4
+ed 45 594    # Add key
+ed_drag 130 300 330 130  # moved up and right
+ed_drag 615 250 610 250  # a little smaller
+ed_drag 586 342 606 342  # turned
+seek_to 4
+
+say "a protection picture tiled and blended"
+ed 797 42    # Add
+library_window  # it opens on "Protection" with the first picture selected
+library_ok
+ed 535 395   # General -> Tile
+xdotool key Down Return
+sleep 0.3
+ed_drag 586 395 602 395  # spacing
+ed_drag 746 320 690 320  # opacity down
+ed 675 423   # Blend
+xdotool key Down Down Down Return  # Multiply
+sleep 0.3
+ed 950 100   # the imported picture's layer, with its keys
+seek_to 2.4
+shot "$editor" image-editor.png
+
+say "the pictures' preview at keys and between them"
+keep_previews image 1 2.4 4
+close_editor '^Image Watermark$'
+
+say "the pictures' watermark saved and converted"
+save_watermark "$work/Pictures.tessaly.json"
+for part in '"Time": 1000000' '"Time": 4000000' '"TileMode": 1' 'Example/User/01.png' \
+    'Example/Animated/02.gif' 'Example/Protection/01.png'; do
+    grep -qF "$part" "$work/Pictures.tessaly.json" || fail "the saved watermark lacks $part"
 done
-for t in 1 2 3 4.4; do
-    same=$(psnr "$work/output-$t.png" "$work/editor-$t.png")
-    other=$(psnr "$work/output-$t.png" "$work/editor-$([ "$t" = 2 ] && echo 3 || echo 2).png")
-    say "output at $t s: $same dB from the editor's preview, $other dB from another time"
-    [ "$same" -ge 30 ] && [ "$same" -ge $((other + 8)) ] \
-        || fail "the output at $t s differs from the editor's preview"
-done
-say "all done: $count files converted, the editor's preview matches the output"
+convert_into "$work/made-pictures" "$work/Pictures.tessaly.json"
+check_output "$work/made-pictures/Concert opening_(new).mkv" image 4 1 1 2.4 4
+say "all done: $count files converted, the editors' previews match the output"
