@@ -201,6 +201,8 @@ psnr() {  # a b: their peak signal-to-noise ratio in dB
     compare -metric PSNR "$1" "$2" null: 2>&1 | awk '{ printf "%d", $1 }' || true
 }
 # The output keeps the source's 25 pictures a second: picture n is at n / 25 s.
+# Compare at such times only: the preview draws the layers at the playhead's
+# time, the output at its picture's.
 check_output() {  # converted file, name, times a and b, seconds...
     # Each output picture must be near the preview kept at its time and
     # clearly further from the one at another time (b, or a at b).
