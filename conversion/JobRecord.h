@@ -15,14 +15,14 @@ inline constexpr int64_t kNoAudio = -2;
 inline constexpr int64_t kNoAudioBitRate = 128'000;
 
 struct TList_item {
-    uint8_t Selected = 0;      // the one selected row
-    QImage Thumbnail;          // 78 x 58 picture of the video; null when none
-    QString ShortPath;         // SourcePath shortened to 45 characters
-    QString SourcePath;        // full path as chosen: the identity of the job
-    QString InputFormat;       // forced input format; always empty (detected)
-    QString AudioCodecText;    // e.g. "mp3"; empty without audio
-    QString VideoCodecText;    // e.g. "h264 (High)"
-    int64_t FileSize = -1;     // bytes, -1 unknown
+    uint8_t Selected = 0;    // the one selected row
+    QImage Thumbnail;        // 78 x 58 picture of the video; null when none
+    QString ShortPath;       // SourcePath shortened to 45 characters
+    QString SourcePath;      // full path as chosen: the identity of the job
+    QString InputFormat;     // forced input format; always empty (detected)
+    QString AudioCodecText;  // e.g. "mp3"; empty without audio
+    QString VideoCodecText;  // e.g. "h264 (High)"
+    int64_t FileSize = -1;   // bytes, -1 unknown
     // Frame rate of the video stream (num / den; 0 / 0 unknown).
     int32_t FrameRateNum = 0;
     int32_t FrameRateDen = 0;
