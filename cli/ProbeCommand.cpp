@@ -7,6 +7,7 @@
 
 #include "cli/InputList.h"
 #include "cli/RawArguments.h"
+#include "conversion/JobTexts.h"
 #include "conversion/Probe.h"
 #include "conversion/VideoInfo.h"
 
@@ -37,11 +38,11 @@ QJsonObject InfoObject(const VideoInfo& info) {
 QJsonObject JobObject(const TList_item& job) {
     return {{"SourcePath", job.SourcePath},
             {"ShortPath", job.ShortPath},
-            {"DurationText", job.DurationText},
-            {"SizeText", job.SizeText},
-            {"FrameRateText", job.FrameRateText},
-            {"BitRateText", job.BitRateText},
-            {"AudioBitRateText", job.AudioBitRateText},
+            {"DurationText", JobDurationText(job)},
+            {"SizeText", JobSizeText(job)},
+            {"FrameRateText", JobFrameRateText(job)},
+            {"BitRateText", JobBitRateText(job)},
+            {"AudioBitRateText", JobAudioBitRateText(job)},
             {"AudioCodecText", job.AudioCodecText},
             {"VideoCodecText", job.VideoCodecText},
             {"Width", job.Width},

@@ -1,25 +1,37 @@
 #pragma once
 // One input video of the job list, with the facts read while probing it, so
-// that nothing probes the file again.
+// that nothing probes the file again. The facts are numbers; JobTexts
+// formats them where they are shown.
 
 #include <QImage>
 #include <QString>
 #include <cstdint>
 
+// A bit rate of the record that is not a rate: the file did not tell.
+inline constexpr int64_t kUnknownBitRate = -1;
+// The audio bit rate of a file without an audio stream.
+inline constexpr int64_t kNoAudio = -2;
+// What a file without sound counts as, in the list and for its output.
+inline constexpr int64_t kNoAudioBitRate = 128'000;
+
 struct TList_item {
-    uint8_t Selected = 0;      // the one selected row
-    QImage Thumbnail;          // 78 x 58 picture of the video; null when none
-    QString ShortPath;         // SourcePath shortened to 45 characters
-    QString SourcePath;        // full path as chosen: the identity of the job
-    QString DurationText;      // "HH:MM:SS", or "N/A"
-    QString SizeText;          // upper case, e.g. "12.34 MB", "512 BYTE"
-    QString InputFormat;       // forced input format; always empty (detected)
-    QString FrameRateText;     // "25", "29.97", ".5"
-    QString BitRateText;       // overall kbit/s, empty when unknown
-    QString AudioBitRateText;  // "128", "127.999", "0"; "128" without audio
-    QString AudioCodecText;    // e.g. "mp3"; empty without audio
-    QString VideoCodecText;    // e.g. "h264 (High)"
-    int32_t Width = 0;         // as stored (coded), before the display rotation
+    uint8_t Selected = 0;    // the one selected row
+    QImage Thumbnail;        // 78 x 58 picture of the video; null when none
+    QString ShortPath;       // SourcePath shortened to 45 characters
+    QString SourcePath;      // full path as chosen: the identity of the job
+    QString InputFormat;     // forced input format; always empty (detected)
+    QString AudioCodecText;  // e.g. "mp3"; empty without audio
+    QString VideoCodecText;  // e.g. "h264 (High)"
+    int64_t FileSize = -1;   // bytes, -1 unknown
+    // Frame rate of the video stream (num / den; 0 / 0 unknown).
+    int32_t FrameRateNum = 0;
+    int32_t FrameRateDen = 0;
+    // Overall bit rate of the file in bit/s (at least 1), or kUnknownBitRate.
+    int64_t BitRate = kUnknownBitRate;
+    // Bit rate of the audio stream in bit/s (0 when the stream reports
+    // none), kNoAudio, or kUnknownBitRate.
+    int64_t AudioBitRate = kUnknownBitRate;
+    int32_t Width = 0;  // as stored (coded), before the display rotation
     int32_t Height = 0;
     // Display rotation of the video stream (counter-clockwise degrees, as
     // ffprobe reports it); the picture is converted upright, so a quarter

@@ -66,22 +66,20 @@ int64_t ChosenKbps(const QString& choice) {
     return ok && kbps > 0 && kbps < kMaxKbps ? kbps : 0;
 }
 
+// The source's rate in whole kbit/s, as the job list shows it.
 int64_t VideoBitRate(const OutputChoices& choices, const TList_item& job) {
     if (const int64_t chosen = ChosenKbps(choices.videoBitrate)) return chosen * 1000;
-    bool ok = false;
-    const qlonglong kbps = job.BitRateText.toLongLong(&ok);
-    return (ok && kbps >= 0 && kbps < kMaxKbps ? kbps : kFallbackVideoKbps) * 1000;
+    const int64_t kbps = job.BitRate < 0 ? -1 : job.BitRate / 1000;
+    return (kbps >= 0 && kbps < kMaxKbps ? kbps : kFallbackVideoKbps) * 1000;
 }
 
-// The job list keeps the audio rate in shortest decimal form ("127.999"), so
-// a fraction is rounded rather than taken as unreadable.
+// The source's audio rate rounded to the nearest kbit/s (127999 bit/s is
+// 128 kbit/s, not unknown).
 int64_t AudioBitRate(const OutputChoices& choices, const TList_item& job) {
     if (const int64_t chosen = ChosenKbps(choices.audioBitrate)) return chosen * 1000;
-    bool ok = false;
-    const double kbps = job.AudioBitRateText.toDouble(&ok);
-    if (!ok || !std::isfinite(kbps) || kbps < 0 || kbps >= kMaxKbps)
-        return kFallbackAudioKbps * 1000;
-    return std::llround(kbps) * 1000;
+    const int64_t rate = job.AudioBitRate == kNoAudio ? kNoAudioBitRate : job.AudioBitRate;
+    if (rate < 0 || rate / 1000 >= kMaxKbps) return kFallbackAudioKbps * 1000;
+    return (rate + 500) / 1000 * 1000;
 }
 
 void ApplyVideoEncoder(const QString& choice, TOutputOptions& out) {

@@ -7,9 +7,8 @@
 
 namespace {
 
-// A one-frame source, such as a still picture read as video, lasts exactly
-// one 25 fps frame.
-const QString kStillDuration = QStringLiteral("00:00:00.040");
+// A one-frame source, such as a still picture read as video, lasts one 25 fps
+// frame: 40 whole milliseconds.
 constexpr int64_t kOneFrame = 40000;
 constexpr int kShortPathLimit = 45;
 
@@ -33,8 +32,8 @@ ProbeResult ProbeNamedVideoFile(const QString& path, const QString& name) {
     if (!decoder.Open(path)) return {std::nullopt, NotRecognised(path, decoder.ErrorText())};
     if (!decoder.DecodeNextFrame()) return {std::nullopt, QLatin1String(kNoVideoPicture)};
     const MediaFileFacts& file = decoder.File();
-    const QString duration = DurationText(file.duration);
-    if (duration == kStillDuration) return {std::nullopt, QLatin1String(kOneFramePicture)};
+    if (file.duration / 1000 == kOneFrame / 1000)
+        return {std::nullopt, QLatin1String(kOneFramePicture)};
     // The thumbnail shows the second picture: the first is often black. A
     // file without one and without a longer duration is a still picture
     // too (picture demuxers report no duration at all).
@@ -48,8 +47,7 @@ ProbeResult ProbeNamedVideoFile(const QString& path, const QString& name) {
     TList_item job;
     job.SourcePath = name;
     job.ShortPath = ShortenPath(job.SourcePath, kShortPathLimit);
-    job.DurationText = duration.left(8);
-    job.SizeText = FileSizeText(file.size).toUpper();
+    job.FileSize = file.size;
     job.VideoCodecText = StreamCodecText(info, QStringLiteral("Video: "));
     job.AudioCodecText = StreamCodecText(info, QStringLiteral("Audio: "));
     job.Width = video.width;
@@ -58,12 +56,10 @@ ProbeResult ProbeNamedVideoFile(const QString& path, const QString& name) {
     job.SampleAspectNum = video.sampleAspectNum;
     job.SampleAspectDen = video.sampleAspectDen;
     job.Duration = file.duration;
-    job.BitRateText = file.bitRate >= 1 ? QString::number(file.bitRate / 1000) : QString();
-    // Without an audio stream the rate reads as negative and the job keeps
-    // the usual 128 kbit/s, the output profiles' fallback.
-    job.AudioBitRateText =
-        audio.streamIndex < 0 ? QStringLiteral("128") : AudioBitRateText(audio.bitRate);
-    job.FrameRateText = FrameRateText(video.frameRateNum, video.frameRateDen);
+    job.BitRate = file.bitRate >= 1 ? file.bitRate : kUnknownBitRate;
+    job.AudioBitRate = audio.streamIndex < 0 ? kNoAudio : audio.bitRate;
+    job.FrameRateNum = video.frameRateNum;
+    job.FrameRateDen = video.frameRateDen;
 
     // The thumbnail is the picture as the player shows it: upright, with
     // its sample aspect.

@@ -6,6 +6,7 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
+#include "conversion/JobTexts.h"
 #include "conversion/VideoInfo.h"
 #include "conversion/ui/JobListArtwork.h"
 #include "conversion/ui/JobListGeometry.h"
@@ -141,11 +142,11 @@ void JobListView::DrawRow(QPainter& painter, const TList_item& job, int top) con
         painter.drawText(QRect(at.x(), top + at.y(), kJobPaintWidth - at.x(), kLineHeight),
                          Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
     };
-    line(kFileSizeAt, "File Size: " + job.SizeText);
+    line(kFileSizeAt, "File Size: " + JobSizeText(job));
     line(kResolutionAt,
          "Resolution: " + FrameSizeText(QSize(job.Width, job.Height), job.Rotation,
                                         job.SampleAspectNum, job.SampleAspectDen, "x"));
-    line(kDurationAt, "Duration: " + job.DurationText);
+    line(kDurationAt, "Duration: " + JobDurationText(job));
     font.setUnderline(true);
     painter.setFont(font);
     line(kMoreLinkAt, "More...");

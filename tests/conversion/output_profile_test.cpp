@@ -12,14 +12,14 @@
 
 namespace {
 
-TList_item Job(const QString& path, int width = 640, int height = 480, const QString& kbps = "1534",
-               const QString& audioKbps = "128") {
+TList_item Job(const QString& path, int width = 640, int height = 480, int64_t bitRate = 1'534'000,
+               int64_t audioBitRate = 128'000) {
     TList_item job;
     job.SourcePath = path;
     job.Width = width;
     job.Height = height;
-    job.BitRateText = kbps;
-    job.AudioBitRateText = audioKbps;
+    job.BitRate = bitRate;
+    job.AudioBitRate = audioBitRate;
     return job;
 }
 
@@ -235,7 +235,7 @@ TEST(OutputProfile, ChoiceMapping) {
     c.frameSize = "640x480 - vga";
     c.videoBitrate = "2500";
     c.audioBitrate = "320";
-    const TOutputOptions out = Build(c, Job("/v/a.mp4", 640, 480, "1534", "127.999"));
+    const TOutputOptions out = Build(c, Job("/v/a.mp4", 640, 480, 1'534'000, 127'999));
     EXPECT_EQ(out.SampleRate, 11025);
     EXPECT_EQ(out.FrameRate, encoding::ParseFrameRate("23.97"));
     EXPECT_EQ(out.FrameSize, encoding::ParseFrameSize("640x480"));
@@ -251,7 +251,7 @@ TEST(OutputProfile, ChoiceMapping) {
 TEST(OutputProfile, KeepOriginalEverywhereLeavesTheSourceSettings) {
     OutputChoices c = Into("/out", "MP4");
     c.frameRate = c.channels = c.sampleRate = c.audioBitrate = "Keep Original";
-    const TOutputOptions out = Build(c, Job("/v/a.mkv", 1279, 719, "812", "96"));
+    const TOutputOptions out = Build(c, Job("/v/a.mkv", 1279, 719, 812'000, 96'000));
     EXPECT_EQ(out.FrameSize, encoding::ParseFrameSize(""));
     EXPECT_EQ(out.FrameRate, encoding::ParseFrameRate(""));
     EXPECT_EQ(out.DisplayAspect, encoding::ParseAspect(""));
@@ -264,30 +264,40 @@ TEST(OutputProfile, KeepOriginalEverywhereLeavesTheSourceSettings) {
 }
 
 TEST(OutputProfile, BitRateFallbacks) {
+    // The source's rate counts in whole kbit/s; one that is unknown or too
+    // large to be a rate falls back to 200.
+    constexpr int64_t kTooLarge = 1'000'000'000'000;
     const struct {
-        const char* text;
+        int64_t source;
         int64_t bitRate;
-    } video[] = {{"1534", 1534000}, {"", 200000}, {"12.5", 200000}, {"abc", 200000}, {"0", 0}};
+    } video[] = {{1'534'000, 1534000},
+                 {kUnknownBitRate, 200000},
+                 {kTooLarge, 200000},
+                 {INT64_MAX, 200000},
+                 {999, 0}};
     for (const auto& v : video)
-        EXPECT_EQ(Build(Into("/out"), Job("/v/a.mp4", 640, 480, v.text)).VideoBitRate, v.bitRate)
-            << v.text;
+        EXPECT_EQ(Build(Into("/out"), Job("/v/a.mp4", 640, 480, v.source)).VideoBitRate, v.bitRate)
+            << v.source;
 
     // Fractions round to the nearest kbit/s instead of dropping to 64.
     const struct {
-        const char* text;
+        int64_t source;
         int64_t bitRate;
-    } audio[] = {{"128", 128000}, {"127.999", 128000}, {"95.6", 96000}, {"191.4", 191000},
-                 {"0", 0},        {"", 64000},         {"n/a", 64000},  {"-3", 64000}};
+    } audio[] = {
+        {128'000, 128000},        {127'999, 128000},  {95'600, 96000}, {191'400, 191000}, {0, 0},
+        {kUnknownBitRate, 64000}, {kTooLarge, 64000}, {-3'000, 64000}, {INT64_MAX, 64000}};
     OutputChoices keep = Into("/out");
     keep.audioBitrate = "Keep Original";
     for (const auto& a : audio)
-        EXPECT_EQ(Build(keep, Job("/v/a.mp4", 640, 480, "1534", a.text)).AudioBitRate, a.bitRate)
-            << a.text;
+        EXPECT_EQ(Build(keep, Job("/v/a.mp4", 640, 480, 1'534'000, a.source)).AudioBitRate,
+                  a.bitRate)
+            << a.source;
 }
 
 TEST(OutputProfile, SourceWithoutAudio) {
-    // The job list records "128" and no codec for a file without sound.
-    TList_item job = Job("/v/silent.mp4", 640, 480, "900", "128");
+    // The job list records no audio rate and no codec for a file without
+    // sound.
+    TList_item job = Job("/v/silent.mp4", 640, 480, 900'000, kNoAudio);
     job.AudioCodecText = "";
     OutputChoices c = Into("/out");
     c.audioBitrate = "Keep Original";

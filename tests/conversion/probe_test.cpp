@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "conversion/JobTexts.h"
 #include "conversion/Probe.h"
 #include "media_fixtures.h"
 
@@ -18,16 +19,16 @@ TEST(ProbeVideoFile, FillsTheJobRecordFromTheFile) {
     EXPECT_EQ(job.SourcePath, path);
     EXPECT_EQ(job.Selected, 0);
     EXPECT_TRUE(job.InputFormat.isEmpty());
-    EXPECT_EQ(job.DurationText, "00:00:02");
+    EXPECT_EQ(JobDurationText(job), "00:00:02");
     EXPECT_EQ(job.Width, 320);
     EXPECT_EQ(job.Height, 240);
-    EXPECT_EQ(job.FrameRateText, "25");
+    EXPECT_EQ(JobFrameRateText(job), "25");
     EXPECT_TRUE(job.VideoCodecText.startsWith("h264")) << job.VideoCodecText.toStdString();
     EXPECT_EQ(job.AudioCodecText, "vorbis");
-    EXPECT_EQ(job.SizeText, job.SizeText.toUpper());
-    EXPECT_TRUE(job.SizeText.endsWith(" KB"));
+    EXPECT_EQ(JobSizeText(job), JobSizeText(job).toUpper());
+    EXPECT_TRUE(JobSizeText(job).endsWith(" KB"));
     EXPECT_GT(job.Duration, 1900000);
-    EXPECT_FALSE(job.BitRateText.isEmpty());
+    EXPECT_FALSE(JobBitRateText(job).isEmpty());
     EXPECT_EQ(job.Thumbnail.size(), QSize(78, 58));
     // 320 x 240 shrinks to 77 x 58 (never stretched): one black column.
     EXPECT_EQ(job.Thumbnail.pixel(77, 30), qRgb(0, 0, 0));
@@ -82,7 +83,7 @@ TEST(ProbeVideoFile, WithoutAudioKeepsTheUsualAudioRate) {
     ASSERT_FALSE(path.isEmpty());
     const ProbeResult result = ProbeVideoFile(path);
     ASSERT_TRUE(result.job);
-    EXPECT_EQ(result.job->AudioBitRateText, "128");
+    EXPECT_EQ(JobAudioBitRateText(*result.job), "128");
     EXPECT_TRUE(result.job->AudioCodecText.isEmpty());
 }
 
