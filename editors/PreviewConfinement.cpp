@@ -8,7 +8,7 @@
 #include <QWidget>
 #include <algorithm>
 
-PreviewConfinement::PreviewConfinement(QWidget& preview) : QObject(&preview), preview_(preview) {}
+PreviewConfinement::PreviewConfinement(QWidget& preview) : preview_(preview) {}
 
 PreviewConfinement::~PreviewConfinement() {
     Release();

@@ -20,6 +20,7 @@ class QWidget;
 class PreviewConfinement : public QObject {
     Q_OBJECT
   public:
+    // The preview must outlive it.
     explicit PreviewConfinement(QWidget& preview);
     ~PreviewConfinement() override;
 

@@ -77,7 +77,7 @@ ShapeEditor::ShapeEditor(EditorSession& session, WatermarkDocument& document, De
     : EditorWindow(session, document, decoder, LayerKind::Sign, parent), pickColor(AskColour) {
     setObjectName("TADD_SIGN_FORM");
     setWindowTitle(QStringLiteral("Shape"));
-    confinement_ = new PreviewConfinement(*Display());
+    confinement_ = std::make_unique<PreviewConfinement>(*Display());
     confinement_->escape = [this] {
         if (rubberBand_) FinishDrawing();
     };
@@ -92,6 +92,7 @@ ShapeEditor::~ShapeEditor() = default;
 
 void ShapeEditor::Build() {
     QWidget* area = ControlsArea();
+    area->setMinimumWidth(440);  // the four kinds' options side by side, two by two
     auto* grid = new QGridLayout(area);
     grid->setContentsMargins(0, 0, 0, 0);
     int row = 0;

@@ -23,6 +23,7 @@
 #include <QPointF>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "editors/EditorWindow.h"
@@ -101,7 +102,7 @@ class ShapeEditor : public EditorWindow {
     void MoveShape(QPointF p, Qt::KeyboardModifiers mods);
     void MovePoint(QPointF p, Qt::KeyboardModifiers mods);
 
-    PreviewConfinement* confinement_ = nullptr;
+    std::unique_ptr<PreviewConfinement> confinement_;  // gone before the preview
     TSignLayer* drawn_ = nullptr;  // the shape being drawn, wherever it stands in the list
     bool rubberBand_ = false;
     Hover hover_ = Hover::None;  // the cursor shown: it decides what a press does
