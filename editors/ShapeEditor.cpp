@@ -92,7 +92,7 @@ ShapeEditor::~ShapeEditor() = default;
 
 void ShapeEditor::Build() {
     QWidget* area = ControlsArea();
-    area->setMinimumWidth(440);  // the four kinds' options side by side, two by two
+    area->setMinimumWidth(380);  // the four kinds' options side by side, two by two
     auto* grid = new QGridLayout(area);
     grid->setContentsMargins(0, 0, 0, 0);
     int row = 0;

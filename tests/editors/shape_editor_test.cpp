@@ -15,6 +15,7 @@
 #include <QtTest>
 
 #include "conversion/NewLayerDefaults.h"
+#include "conversion/WatermarkTemplate.h"
 #include "editors/ColourSwatch.h"
 #include "editors/LayerListView.h"
 #include "editors/PreviewDisplay.h"
@@ -80,6 +81,7 @@ class ShapeEditorTest : public QObject {
     void drawingSequences_data();
     void drawingSequences();
     void theRubberBandFollowsTheMouse();
+    void drawingStopsAtTheMostPointsATemplateHolds();
     void theHintShowsOncePerRunUntilTheNextPicture();
     void onlyThePreviewReactsWhileDrawing();
     void closingWhileDrawingFinishesTheShape();
@@ -398,6 +400,16 @@ void ShapeEditorTest::theRubberBandFollowsTheMouse() {
     const QPoint last = PointOf(Shape().State.Points.back());
     QVERIFY2(last.x() <= kWidth && last.x() >= kWidth - 2 && last.y() <= 0 && last.y() >= -2,
              qPrintable(QStringLiteral("%1,%2").arg(last.x()).arg(last.y())));
+}
+
+void ShapeEditorTest::drawingStopsAtTheMostPointsATemplateHolds() {
+    Add("line_radio");
+    for (int i = 0; i < kMaxTemplatePoints; ++i)
+        emit Display()->pressed(QPointF(i % 400, i / 400), Qt::LeftButton, {});
+    QVERIFY(!editor_->DrawnShape());
+    QCOMPARE(Shape().State.Points.size(), size_t(kMaxTemplatePoints));
+    QCOMPARE(PointOf(Shape().State.Points.back()), QPoint(999 % 400, 999 / 400));
+    QCOMPARE(Shape().DrawingMode, uint8_t{0});
 }
 
 void ShapeEditorTest::theHintShowsOncePerRunUntilTheNextPicture() {
