@@ -35,6 +35,7 @@
 #include "conversion/ui/OutputWindow.h"
 #include "conversion/ui/TrayIcon.h"
 #include "editors/ImageEditor.h"
+#include "editors/ShapeEditor.h"
 #include "editors/TextEditor.h"
 #include "editors/library/PictureBrowser.h"
 #include "effects/EffectSettings.h"
@@ -45,10 +46,6 @@
 #include "maintenance/UpdateCheck.h"
 
 namespace {
-
-// The shape editor is not part of this build yet: its controls stay off
-// whatever the job list allows.
-constexpr bool kShapeEditorAvailable = false;
 
 constexpr int kToolbarHeight = 47;
 constexpr QRect kListRect{0, kToolbarHeight, 435, 408};
@@ -231,6 +228,9 @@ MainWindow::MainWindow(Settings settings, QWidget* parent)
     imageEditor_->choosePicture = [this](QWidget* parent) {
         return ChooseWatermarkPicture(parent, LibraryFoldersFor(settings_.ProgramDir()));
     };
+    shapeEditor_ = new ShapeEditor(editorSession_, document_, decoder_, this);
+    shapeEditor_->SetHistory(&history_);
+    shapeEditor_->message = textEditor_->message;
     history_.Reset(document_.Layers());
     output_ = new OutputWindow(encoder_, *afterDone_, document_, oldFilm_, settings_, this);
     info_ = new VideoInfoWindow(this);
@@ -307,7 +307,8 @@ void MainWindow::BuildMenus() {
         edit->addAction(QStringLiteral("Add Text"), this, [this] { OpenEditor(textEditor_); });
     addImageAction_ =
         edit->addAction(QStringLiteral("Add Image"), this, [this] { OpenEditor(imageEditor_); });
-    addShapeAction_ = edit->addAction(QStringLiteral("Add Shape"));
+    addShapeAction_ =
+        edit->addAction(QStringLiteral("Add Shape"), this, [this] { OpenEditor(shapeEditor_); });
 
     QMenu* tools = menuBar()->addMenu(QStringLiteral("Tools"));
     tools->addAction(QStringLiteral("Option"), this, &MainWindow::ShowOptions);
@@ -403,6 +404,7 @@ void MainWindow::BuildClient() {
     connect(effectButton_, &QToolButton::clicked, this, &MainWindow::ShowEffects);
     connect(addTextButton_, &QToolButton::clicked, this, [this] { OpenEditor(textEditor_); });
     connect(addImageButton_, &QToolButton::clicked, this, [this] { OpenEditor(imageEditor_); });
+    connect(addShapeButton_, &QToolButton::clicked, this, [this] { OpenEditor(shapeEditor_); });
     statusLine_ = new QLabel(QLatin1String(kStartHint), client);
     statusLine_->setObjectName(QStringLiteral("StatusLine"));
     statusLine_->setStyleSheet(QStringLiteral("color: #6b7483;"));
@@ -530,8 +532,8 @@ void MainWindow::ApplyEnabling(const JobListEnabling& enabling) {
     addTextAction_->setEnabled(enabling.addText);
     addImageButton_->setEnabled(enabling.addImage);
     addImageAction_->setEnabled(enabling.addImage);
-    addShapeButton_->setEnabled(kShapeEditorAvailable && enabling.addShape);
-    addShapeAction_->setEnabled(kShapeEditorAvailable && enabling.addShape);
+    addShapeButton_->setEnabled(enabling.addShape);
+    addShapeAction_->setEnabled(enabling.addShape);
 }
 
 void MainWindow::AddFiles() {

@@ -26,6 +26,7 @@ class EditorWindow;
 class EffectWindow;
 class TextEditor;
 class ImageEditor;
+class ShapeEditor;
 class AddCommands;
 class DesktopAfterDone;
 class JobListView;
@@ -86,6 +87,7 @@ class MainWindow : public QMainWindow {
     EffectWindow* Effects() const { return effect_; }
     TextEditor* TextEditorWindow() const { return textEditor_; }
     ImageEditor* ImageEditorWindow() const { return imageEditor_; }
+    ShapeEditor* ShapeEditorWindow() const { return shapeEditor_; }
     // The watermark being edited, and what its effects draw with on this
     // thread: the old-film state (shared with the runs) and the player's
     // and the effect window's effect context.
@@ -184,6 +186,7 @@ class MainWindow : public QMainWindow {
     OptionsWindow* options_ = nullptr;
     TextEditor* textEditor_ = nullptr;
     ImageEditor* imageEditor_ = nullptr;
+    ShapeEditor* shapeEditor_ = nullptr;
     OutputWindow* output_ = nullptr;
     VideoInfoWindow* info_ = nullptr;
     EffectWindow* effect_ = nullptr;

@@ -29,6 +29,7 @@ struct EditorSession {
     bool AxisLocked = false;       // set by its first Shift step, cleared at release
     QPoint LastMousePos;           // the mouse at the previous drag step
     bool AppClosing = false;       // the main window is closing: editors do nothing
+    bool DrawHintShown = false;    // the shape editor's drawing hint has been shown this run
 
     TimelineGeometry Geometry() const { return {VideoDuration, Scale}; }
     // The time the layers are drawn at for the playhead.

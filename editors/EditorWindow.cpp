@@ -202,10 +202,17 @@ void EditorWindow::BuildWindow() {
     timelineBox_ = MakeTimelineBox(timeline_, this);
     root->addWidget(timelineBox_);
     connect(timeline_, &TimelineView::keyButtonsChanged, this, &EditorWindow::ApplyKeyButtons);
-    connect(timeline_, &TimelineView::keyLoadRequested, this, [this](int key) {
-        if (TLayer* layer = EditedLayer()) Loading([&] { LoadKey(*layer, key); });
+    connect(timeline_, &TimelineView::keyLoadRequested, this, [this](int key, bool added) {
+        TLayer* layer = EditedLayer();
+        if (!layer) return;
+        Loading([&] {
+            if (added)
+                LoadAddedKey(*layer, key);
+            else
+                LoadKey(*layer, key);
+        });
     });
-    connect(timeline_, &TimelineView::rulerPressed, this, &EditorWindow::ReloadCurrentLayer);
+    connect(timeline_, &TimelineView::rulerPressed, this, [this] { RulerPressed(); });
     connect(timeline_, &TimelineView::seekRequested, this, &EditorWindow::OnSeekRequested);
     connect(timeline_, &TimelineView::released, this, &EditorWindow::OnReleased);
 
@@ -565,32 +572,36 @@ void EditorWindow::PreviewReleased(QPointF, Qt::MouseButton) {
     if (dragged) emit changeFinished();
 }
 
-void EditorWindow::DragPosition(double& posX, double& posY, QPointF p, Qt::KeyboardModifiers mods) {
+EditorWindow::DragStep EditorWindow::StepDrag(QPointF p, Qt::KeyboardModifiers mods) {
     EditorSession& s = session_;
-    if (s.PreviewFrame.isNull()) return;
-    const double W = s.PreviewFrame.width(), H = s.PreviewFrame.height();
     const int x = int(RoundToInt(p.x())), y = int(RoundToInt(p.y()));
-    const double px = double(RoundToInt(posX / 100 * W));
-    const double py = double(RoundToInt(posY / 100 * H));
-    // Not held to the frame, only to the positions a template holds.
-    const double newX = std::clamp((x + px - s.LastMousePos.x()) / W * 100, -kMaxTemplatePosition,
-                                   kMaxTemplatePosition);
-    const double newY = std::clamp((y + py - s.LastMousePos.y()) / H * 100, -kMaxTemplatePosition,
-                                   kMaxTemplatePosition);
+    DragStep step{x - s.LastMousePos.x(), y - s.LastMousePos.y(), true, true};
     if (mods & Qt::ShiftModifier) {
         if (!s.AxisLocked) {
             s.AxisLockOrigin = QPoint(x, y);
             s.AxisLocked = true;
         }
-        if (std::abs(y - s.AxisLockOrigin.y()) < std::abs(x - s.AxisLockOrigin.x()))
-            posX = newX;
-        else
-            posY = newY;
-    } else {
-        posX = newX;
-        posY = newY;
+        step.alongX = std::abs(y - s.AxisLockOrigin.y()) < std::abs(x - s.AxisLockOrigin.x());
+        step.alongY = !step.alongX;
     }
     s.LastMousePos = QPoint(x, y);
+    return step;
+}
+
+EditorWindow::DragStep EditorWindow::DragPosition(double& posX, double& posY, QPointF p,
+                                                  Qt::KeyboardModifiers mods) {
+    const EditorSession& s = session_;
+    if (s.PreviewFrame.isNull()) return {0, 0, false, false};
+    const double W = s.PreviewFrame.width(), H = s.PreviewFrame.height();
+    const DragStep step = StepDrag(p, mods);
+    // Not held to the frame, only to the positions a template holds.
+    if (step.alongX)
+        posX = std::clamp((double(RoundToInt(posX / 100 * W)) + step.dx) / W * 100,
+                          -kMaxTemplatePosition, kMaxTemplatePosition);
+    if (step.alongY)
+        posY = std::clamp((double(RoundToInt(posY / 100 * H)) + step.dy) / H * 100,
+                          -kMaxTemplatePosition, kMaxTemplatePosition);
+    return step;
 }
 
 void EditorWindow::ConnectValueSlider(TrackSlider* slider, int maxOffset,

@@ -112,6 +112,11 @@ class EditorWindow : public QDialog {
     // with ControlsLoading set.
     virtual void LoadLayer(TLayer&) {}
     virtual void LoadKey(TLayer&, int) {}
+    // After `ADD_KEY`, the key it made (all of it, unless the kind says less).
+    virtual void LoadAddedKey(TLayer& layer, int key) { LoadKey(layer, key); }
+    // A press on the timeline's ruler reloads the current layer, unless the
+    // kind keeps its controls.
+    virtual void RulerPressed() { ReloadCurrentLayer(); }
     // The mouse on the preview, in frame pixels.
     virtual void PreviewPressed(QPointF, Qt::MouseButton, Qt::KeyboardModifiers) {}
     virtual void PreviewMoved(QPointF, Qt::MouseButtons, Qt::KeyboardModifiers) {}
@@ -123,7 +128,16 @@ class EditorWindow : public QDialog {
     // the last step (rounded to whole frame pixels); with Shift only along
     // the larger movement since the drag began with Shift (equal ones move
     // y). Not clamped. Nothing without a preview picture.
-    void DragPosition(double& posX, double& posY, QPointF p, Qt::KeyboardModifiers mods);
+    // Returns the step taken (see StepDrag).
+    struct DragStep {
+        int dx = 0, dy = 0;
+        bool alongX = true, alongY = true;
+    };
+    DragStep DragPosition(double& posX, double& posY, QPointF p, Qt::KeyboardModifiers mods);
+    // A drag step alone: the mouse's movement since the last step in whole
+    // frame pixels and the axes it moves along (both without Shift);
+    // `LastMousePos` moves to `p`.
+    DragStep StepDrag(QPointF p, Qt::KeyboardModifiers mods);
     // A value slider dragged by its thumb: the press holds it, each move
     // shifts it by the pointer's movement while it stays within
     // 0..maxOffset and then calls `dragged` with that movement (only while

@@ -11,6 +11,12 @@ PreviewDisplay::PreviewDisplay(QWidget* parent) : QWidget(parent) {
 
 void PreviewDisplay::Show(const QImage& frame) {
     frame_ = frame;
+    hint_.clear();
+    update();
+}
+
+void PreviewDisplay::ShowHint(const QStringList& lines) {
+    hint_ = lines;
     update();
 }
 
@@ -35,6 +41,17 @@ void PreviewDisplay::paintEvent(QPaintEvent*) {
     if (frame_.isNull()) return;
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
     p.drawImage(FrameRect(), frame_);
+    if (hint_.isEmpty()) return;
+    QFont font = p.font();
+    font.setPointSize(12);
+    font.setBold(true);
+    p.setFont(font);
+    for (const auto& [colour, offset] : {std::pair{Qt::black, 1}, std::pair{Qt::white, 0}}) {
+        p.setPen(colour);
+        for (int i = 0; i < hint_.size(); ++i)
+            p.drawText(QRect(100 + offset, 160 + 20 * i + offset, width(), 20),
+                       Qt::AlignLeft | Qt::AlignTop, hint_[i]);
+    }
 }
 
 void PreviewDisplay::mousePressEvent(QMouseEvent* event) {

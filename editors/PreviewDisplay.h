@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QPointF>
+#include <QStringList>
 #include <QWidget>
 
 class PreviewDisplay : public QWidget {
@@ -13,8 +14,14 @@ class PreviewDisplay : public QWidget {
     static constexpr QSize kSize{481, 361};
 
     explicit PreviewDisplay(QWidget* parent = nullptr);
+    // A new picture; it also ends a hint.
     void Show(const QImage& frame);
     const QImage& Shown() const { return frame_; }
+
+    // Lines written over the picture in display pixels, 20 px apart from
+    // (100, 160), white on a black shadow, until the next picture.
+    void ShowHint(const QStringList& lines);
+    const QStringList& Hint() const { return hint_; }
 
     // Where the frame stands in the display, and a display point in frame
     // pixels (unrounded; outside the frame too).
@@ -34,4 +41,5 @@ class PreviewDisplay : public QWidget {
 
   private:
     QImage frame_;
+    QStringList hint_;
 };

@@ -2,7 +2,6 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QColorDialog>
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QGridLayout>
@@ -16,6 +15,7 @@
 #include <QSpinBox>
 #include <QToolButton>
 
+#include "editors/ColourSwatch.h"
 #include "editors/EditorSession.h"
 #include "editors/TextEditor.h"
 #include "layers/TextLayer.h"
@@ -24,13 +24,6 @@ namespace {
 
 const char* const kSizes[] = {"8",  "9",  "10", "11", "12", "14", "16",  "18",  "20", "22",
                               "24", "28", "36", "48", "72", "96", "128", "160", "200"};
-
-QColor ToQColor(TColor c) {
-    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-}
-TColor FromQColor(const QColor& c) {
-    return MakeColor(c.red(), c.green(), c.blue());
-}
 
 QSpinBox* Spin(const char* name, int min, int max, int step, QWidget* parent) {
     auto* box = new QSpinBox(parent);
@@ -48,23 +41,6 @@ QToolButton* Toggle(const char* name, const QString& text, QWidget* parent) {
     return button;
 }
 
-// A colour swatch that asks for a colour when a button other than the
-// right one is released on it.
-class Swatch : public QToolButton {
-  public:
-    Swatch(const char* name, QWidget* parent) : QToolButton(parent) {
-        setObjectName(QLatin1String(name));
-        setFixedSize(36, 20);
-    }
-    std::function<void()> picked;
-
-  protected:
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        QToolButton::mouseReleaseEvent(event);
-        if (event->button() != Qt::RightButton && picked) picked();
-    }
-};
-
 }  // namespace
 
 TextStyleDialog::TextStyleDialog(TextEditor& editor) : QDialog(&editor), editor_(editor) {
@@ -72,11 +48,7 @@ TextStyleDialog::TextStyleDialog(TextEditor& editor) : QDialog(&editor), editor_
     setWindowTitle(QStringLiteral("Font"));
     setWindowFlag(Qt::WindowStaysOnTopHint);
     setModal(true);
-    pickColor = [](QWidget* parent, const QColor& initial) -> std::optional<QColor> {
-        const QColor chosen = QColorDialog::getColor(initial, parent);
-        if (!chosen.isValid()) return std::nullopt;
-        return chosen;
-    };
+    pickColor = AskColour;
     Build();
     ShowStyle(style_);
 }
@@ -111,7 +83,7 @@ void TextStyleDialog::Build() {
         align_[i] = Toggle(alignNames[i], alignTexts[i], this);
         alignGroup->addButton(align_[i], i);
     }
-    textColor_ = new Swatch("Shape12", this);
+    textColor_ = new ColourSwatch("Shape12", this);
     auto* styleRow = new QHBoxLayout;
     for (QWidget* w : {static_cast<QWidget*>(bold_), static_cast<QWidget*>(italic_)})
         styleRow->addWidget(w);
@@ -140,7 +112,7 @@ void TextStyleDialog::Build() {
     shadow_ = new QCheckBox(tr("Enable"), shadowBox);
     shadow_->setObjectName("CheckBox14");
     shadowDistance_ = Spin("edit2", -10000, 10000, 1, shadowBox);
-    shadowColor_ = new Swatch("Shape43", shadowBox);
+    shadowColor_ = new ColourSwatch("Shape43", shadowBox);
     shadowRow->addWidget(shadow_);
     shadowRow->addWidget(new QLabel(tr("Distance"), shadowBox));
     shadowRow->addWidget(shadowDistance_);
@@ -154,7 +126,7 @@ void TextStyleDialog::Build() {
     strokeWidth_ = Spin("bsSkinSpinEdit2", 1, 10000, 1, strokeBox);
     strokeFilled_ = new QCheckBox(tr("Fill"), strokeBox);
     strokeFilled_->setObjectName("CheckBox2");
-    strokeFillColor_ = new Swatch("Shape1", strokeBox);
+    strokeFillColor_ = new ColourSwatch("Shape1", strokeBox);
     strokeRow->addWidget(stroke_);
     strokeRow->addWidget(new QLabel(tr("Width"), strokeBox));
     strokeRow->addWidget(strokeWidth_);
@@ -222,22 +194,19 @@ void TextStyleDialog::Build() {
         if (on) stroke_->setChecked(false);
         Changed(false);
     });
-    static_cast<Swatch*>(textColor_)->picked = [this] {
-        PickSwatch(textColor_, &TextStyle::textColor);
+    textColor_->released = [this](Qt::MouseButton b) {
+        if (b != Qt::RightButton) PickSwatch(textColor_, &TextStyle::textColor);
     };
-    static_cast<Swatch*>(shadowColor_)->picked = [this] {
-        PickSwatch(shadowColor_, &TextStyle::shadowColor);
+    shadowColor_->released = [this](Qt::MouseButton b) {
+        if (b != Qt::RightButton) PickSwatch(shadowColor_, &TextStyle::shadowColor);
     };
-    static_cast<Swatch*>(strokeFillColor_)->picked = [this] {
-        PickSwatch(strokeFillColor_, &TextStyle::strokeFillColor);
+    strokeFillColor_->released = [this](Qt::MouseButton b) {
+        if (b != Qt::RightButton) PickSwatch(strokeFillColor_, &TextStyle::strokeFillColor);
     };
 }
 
-void TextStyleDialog::ShowSwatch(QToolButton* swatch, TColor color) {
-    QPixmap fill(swatch->size());
-    fill.fill(ToQColor(color));
-    swatch->setIcon(QIcon(fill));
-    swatch->setIconSize(swatch->size() - QSize(6, 6));
+void TextStyleDialog::ShowSwatch(ColourSwatch* swatch, TColor color) {
+    swatch->ShowColour(color);
 }
 
 void TextStyleDialog::ShowStyle(TextStyle style) {
@@ -304,7 +273,7 @@ void TextStyleDialog::Changed(bool affectsAutoSize) {
     emit editor_.changeFinished();
 }
 
-void TextStyleDialog::PickSwatch(QToolButton* swatch, TColor TextStyle::*field) {
+void TextStyleDialog::PickSwatch(ColourSwatch* swatch, TColor TextStyle::*field) {
     if (showing_ || editor_.Session().ControlsLoading) return;
     const std::optional<QColor> chosen = pickColor(this, ToQColor(style_.*field));
     if (!chosen) return;

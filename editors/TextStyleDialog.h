@@ -12,6 +12,7 @@
 
 #include "editors/TextStyle.h"
 
+class ColourSwatch;
 class QCheckBox;
 class QComboBox;
 class QSpinBox;
@@ -46,8 +47,8 @@ class TextStyleDialog : public QDialog {
     // A control changed: the style into the layer, then the preview (or the
     // automatic size for the fields it depends on).
     void Changed(bool affectsAutoSize);
-    void PickSwatch(QToolButton* swatch, TColor TextStyle::*field);
-    void ShowSwatch(QToolButton* swatch, TColor color);
+    void PickSwatch(ColourSwatch* swatch, TColor TextStyle::*field);
+    void ShowSwatch(ColourSwatch* swatch, TColor color);
 
     TextEditor& editor_;
     TextStyle style_;
@@ -65,18 +66,18 @@ class TextStyleDialog : public QDialog {
     QToolButton* align_[3] = {};
     QComboBox* font_ = nullptr;
     QComboBox* size_ = nullptr;
-    QToolButton* textColor_ = nullptr;
+    ColourSwatch* textColor_ = nullptr;
     QSpinBox* lineSpacing_ = nullptr;
     QSpinBox* charSpacing_ = nullptr;
     QSpinBox* scaleX_ = nullptr;
     QSpinBox* scaleY_ = nullptr;
     QCheckBox* shadow_ = nullptr;
     QSpinBox* shadowDistance_ = nullptr;
-    QToolButton* shadowColor_ = nullptr;
+    ColourSwatch* shadowColor_ = nullptr;
     QCheckBox* stroke_ = nullptr;
     QSpinBox* strokeWidth_ = nullptr;
     QCheckBox* strokeFilled_ = nullptr;
-    QToolButton* strokeFillColor_ = nullptr;
+    ColourSwatch* strokeFillColor_ = nullptr;
     QCheckBox* circle_ = nullptr;
     QSpinBox* circleBox_[4] = {};
 };

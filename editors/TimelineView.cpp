@@ -180,7 +180,7 @@ void TimelineView::Press(QPoint p, Grip grip, bool shift) {
         TLayer* layer = EditedLayer();
         const int key = KeyAt(p);
         if (!layer || key < 0) return;
-        emit keyLoadRequested(key);
+        emit keyLoadRequested(key, false);
         const int k = geometry.KeyColumn(layer->KeyTime(static_cast<size_t>(key)));
         const int64_t snapped = std::min(geometry.SnappedKeyTime(k), kMaxTemplateTime);
         keysChanged_ = keysChanged_ || snapped != layer->KeyTime(static_cast<size_t>(key));
@@ -255,7 +255,7 @@ void TimelineView::AddKey() {
     layer->SetStateTime(session_.PlayheadLayerTime());
     layer->AddKeyframe();
     Refresh();
-    if (buttons_.selectedKey >= 0) emit keyLoadRequested(buttons_.selectedKey);
+    if (buttons_.selectedKey >= 0) emit keyLoadRequested(buttons_.selectedKey, true);
 }
 
 void TimelineView::DeleteKey() {

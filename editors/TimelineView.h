@@ -46,8 +46,8 @@ class TimelineView : public QWidget {
   signals:
     void keyButtonsChanged(const KeyButtons& buttons);
     // Load key `key` of the current layer into the controls (the editor sets
-    // ControlsLoading around it).
-    void keyLoadRequested(int key);
+    // ControlsLoading around it); `added` when `ADD_KEY` has just made it.
+    void keyLoadRequested(int key, bool added);
     // A press on the ruler: reload the current layer into the controls.
     void rulerPressed();
     // Show the picture at `time` (pausing playback until the release).

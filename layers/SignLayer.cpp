@@ -43,6 +43,11 @@ void TSignLayer::AddKeyframe() {
     AppendKeyframe(std::move(key));
 }
 
+void TSignLayer::RemoveKey(size_t key) {
+    KeyframedLayer::RemoveKey(key);
+    if (Keyframes.empty()) State.AppliedAngle = State.Angle;
+}
+
 void TSignLayer::Render(QImage& frame, uint8_t forOutput, int64_t time) {
     if (!BringToTime(time)) return;
     if (State.Opacity <= 0 || frame.isNull()) return;

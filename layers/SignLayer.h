@@ -27,6 +27,9 @@ class TSignLayer : public KeyframedLayer<TMySign_LAYER> {
     // and its rotation only in Angle. Rectangles and ellipses keep their two
     // corners as drawn.
     void AddKeyframe() override;
+    // With its last key gone a line or curve is drawn from its live points,
+    // which the last render left turned by Angle: that turn is applied.
+    void RemoveKey(size_t key) override;
 
     const TShapeKind ShapeKind;
     uint8_t DrawingMode = 0;  // the editor is drawing this shape now

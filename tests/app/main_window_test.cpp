@@ -22,6 +22,7 @@
 #include "conversion/ui/JobListView.h"
 #include "conversion/ui/OutputWindow.h"
 #include "editors/ImageEditor.h"
+#include "editors/ShapeEditor.h"
 #include "effects/EffectSettings.h"
 #include "effects/ui/EffectWindow.h"
 #include "layers/ImageLayer.h"
@@ -220,6 +221,12 @@ void MainWindowTest::enablingFollowsAddAndClear() {
     QVERIFY(ButtonEnabled(*window_, "ADD_IMAGE_BUTTON"));
     Item(*window_, "Edit", "Add Image")->trigger();
     QCOMPARE(shown, static_cast<QDialog*>(window_->ImageEditorWindow()));
+    // "Add Shape" and its button open the shape editor, on the same document.
+    QVERIFY(ButtonEnabled(*window_, "ADD_SIGN_BUTTON"));
+    Item(*window_, "Edit", "Add Shape")->trigger();
+    QCOMPARE(shown, static_cast<QDialog*>(window_->ShapeEditorWindow()));
+    QCOMPARE(&window_->ShapeEditorWindow()->Layers(), &window_->Document().Layers());
+    QCOMPARE(&window_->ShapeEditorWindow()->Session(), &window_->EditorState());
 
     Item(*window_, "Edit", "Remove")->trigger();
     QCOMPARE(window_->Jobs().Count(), 1);
