@@ -262,6 +262,7 @@ int RunConvertCommand(const QStringList& args, QTextStream& out, QTextStream& er
             const int index = next++;
             Job& job = jobs[index];
             slot.encoder->ClearTasks();
+            job.clock.start();
             QString refusal;
             if (CreateTask(*slot.encoder, job.profile, slot.hook, &refusal) < 0) {
                 report(refusal);
@@ -271,7 +272,6 @@ int RunConvertCommand(const QStringList& args, QTextStream& out, QTextStream& er
                 continue;
             }
             slot.job = index;
-            job.clock.start();
             slot.encoder->Start();
             ++running;
             return true;
