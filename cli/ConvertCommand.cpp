@@ -177,12 +177,18 @@ int RunConvertCommand(const QStringList& args, QTextStream& out, QTextStream& er
         err << folder << ": no video files in this folder\n";
         ++failed;
     }
+    // Names that are not UTF-8 can read alike: a report cannot tell such
+    // inputs apart, so none of them is skipped for it.
+    QHash<QString, int> readAlike;
+    for (const InputCandidate& c : expansion.candidates)
+        if (!c.repeated) ++readAlike[c.name];
     // This worker's share; the others take the rest.
     std::vector<InputCandidate> candidates;
     for (InputCandidate& c : expansion.candidates) {
         if (!InShard(options->shard, c.shardKey)) continue;
         const auto before = convertedBefore.constFind(c.name);
-        if (!c.repeated && before != convertedBefore.cend() && QFileInfo(*before).isFile()) {
+        if (!c.repeated && readAlike.value(c.name) == 1 && before != convertedBefore.cend() &&
+            QFileInfo(*before).isFile()) {
             // A retried worker: finished work is not made again.
             err << c.name << ": skipped, converted before as " << *before << '\n';
             record({c.name, *before, QStringLiteral("skipped"), 0, {}});

@@ -31,6 +31,8 @@ class OutputFile {
     QString Create(const TOutputOptions& out, const QString& sourcePath);
     // The final name claimed (where the file is once kept); empty before.
     const QString& Path() const { return path_; }
+    // Where the file is while it is written.
+    const QString& TemporaryPath() const { return temporary_; }
     // The muxer's output over the temporary file (seekable); nullptr before
     // Create.
     AVIOContext* Io() const { return io_; }

@@ -12,6 +12,7 @@
 #include <QProcess>
 
 #include <csignal>
+#include <filesystem>
 
 #include "cli/ReportFile.h"
 #include "cli/Shard.h"
@@ -291,4 +292,39 @@ TEST(BatchWorker, ThreeSharesAtOnceAndAKilledWorkerRetried) {
     }
     for (const QString& name : inputs) EXPECT_EQ(converted.value(name), 1) << name.toStdString();
     EXPECT_EQ(converted.size(), inputs.size());
+}
+
+// Two names that are not UTF-8 read alike in a report ("odd \uFFFD\uFFFD.mp4"): the
+// report cannot say which of them was converted, so a resumed run skips
+// neither rather than lose one.
+TEST(BatchWorker, InputsThatReadAlikeAreNotSkippedOnResume) {
+    const QString source =
+        MakeVideo({.fileName = "worker-one.mp4", .width = 160, .height = 120, .seconds = "0.4"});
+    ASSERT_FALSE(source.isEmpty());
+    const QString in = Folder("worker-raw-in");
+    const QString out = Folder("worker-raw-out");
+    const QString report = out + "/report.jsonl";
+    const std::string folder = QFile::encodeName(in).toStdString();
+    for (const char* name : {"/odd \xff\xfe.mp4", "/odd \xfe\xff.mp4"})
+        std::filesystem::copy_file(QFile::encodeName(source).toStdString(), folder + name);
+    // The names reach the command as bytes through the shell's printf.
+    const auto convert = [&](const QStringList& escapedNames) {
+        QString script =
+            QStringLiteral("exec \"$0\" convert --to \"$1\" --report \"$2\" --resume \"$2\" --");
+        for (const QString& name : escapedNames)
+            script += " \"$(printf '%b' '" + in + "/" + name + "')\"";
+        QProcess process;
+        process.start("sh", {"-c", script, TESSALY_BATCH, out, report});
+        process.waitForFinished(600000);
+        return QString::fromUtf8(process.readAllStandardError());
+    };
+    QString err = convert({"odd \\0377\\0376.mp4"});
+    EXPECT_TRUE(err.endsWith("1 converted, 0 failed\n")) << err.toStdString();
+    err = convert({"odd \\0377\\0376.mp4", "odd \\0376\\0377.mp4"});
+    EXPECT_TRUE(err.endsWith("2 converted, 0 failed\n")) << err.toStdString();
+    // Alone, the converted one is known again.
+    err = convert({"odd \\0377\\0376.mp4"});
+    EXPECT_TRUE(err.endsWith("0 converted, 0 failed, 1 skipped\n")) << err.toStdString();
+    // Qt lists no such name: the folder is removed by bytes.
+    std::filesystem::remove_all(folder);
 }
