@@ -18,6 +18,7 @@
 #include "cli/ConvertOptions.h"
 #include "cli/InputList.h"
 #include "cli/RawArguments.h"
+#include "cli/ReportFile.h"
 #include "conversion/Probe.h"
 #include "conversion/RunProgress.h"
 #include "conversion/TaskCreation.h"
@@ -47,6 +48,7 @@ struct Job {
     QString outputFile;  // as its task created it; the planned name before
     int percent = 0;     // of this file
     bool done = false;
+    QElapsedTimer clock;  // started with its task
 };
 
 // The progress lines on the error stream: one live line on a terminal,
@@ -139,11 +141,66 @@ int RunConvertCommand(const QStringList& args, QTextStream& out, QTextStream& er
         return 2;
     }
 
+    // Each input's end, appended to the report as it happens.
+    ReportFile reportFile;
+    bool reportLost = false;
+    if (!options->report.isEmpty()) {
+        error = reportFile.Open(options->report);
+        if (!error.isEmpty()) {
+            err << error << '\n';
+            return 2;
+        }
+    }
+    const auto record = [&](const ReportLine& line) {
+        if (!reportFile.IsOpen()) return;
+        const QString e = reportFile.Append(line);
+        if (e.isEmpty()) return;
+        if (!reportLost) err << e << '\n';
+        reportLost = true;
+    };
+    QHash<QString, QString> convertedBefore;
+    if (!options->resume.isEmpty()) {
+        std::optional<QHash<QString, QString>> read = ReadConvertedInputs(options->resume, &error);
+        if (!read) {
+            err << error << '\n';
+            return 2;
+        }
+        convertedBefore = std::move(*read);
+    }
+
     SetMediaLibraryMessages(false);
     int failed = 0;
     int skipped = 0;
     RawNameLinks links;
-    const std::vector<InputCandidate> candidates = ExpandInputs(options->inputs, links);
+    InputExpansion expansion = ExpandInputs(options->inputs, links);
+    for (const QString& folder : expansion.emptyFolders) {
+        err << folder << ": no video files in this folder\n";
+        ++failed;
+    }
+    // Names that are not UTF-8 can read alike: a report cannot tell such
+    // inputs apart, so none of them is skipped for it.
+    QHash<QString, int> readAlike;
+    for (const InputCandidate& c : expansion.candidates)
+        if (!c.repeated) ++readAlike[c.name];
+    // This worker's share; the others take the rest.
+    std::vector<InputCandidate> candidates;
+    for (InputCandidate& c : expansion.candidates) {
+        if (!InShard(options->shard, c.shardKey)) continue;
+        const auto before = convertedBefore.constFind(c.name);
+        if (!c.repeated && readAlike.value(c.name) == 1 && before != convertedBefore.cend() &&
+            QFileInfo(*before).isFile()) {
+            // A retried worker: finished work is not made again.
+            err << c.name << ": skipped, converted before as " << *before << '\n';
+            record({c.name, *before, QStringLiteral("skipped"), 0, {}});
+            ++skipped;
+            continue;
+        }
+        candidates.push_back(std::move(c));
+    }
+    if (options->shard.count > 1 && candidates.empty() && skipped == 0 &&
+        !expansion.candidates.empty())
+        err << "shard " << options->shard.index << '/' << options->shard.count
+            << ": no inputs in this share (" << expansion.candidates.size() << " in all)\n";
     const QList<ProbeResult> probes =
         QtConcurrent::blockingMapped<QList<ProbeResult>>(candidates, [](const InputCandidate& c) {
             if (!c.refusal.isEmpty()) return ProbeResult{std::nullopt, c.refusal};
@@ -157,6 +214,7 @@ int RunConvertCommand(const QStringList& args, QTextStream& out, QTextStream& er
         const InputCandidate& input = candidates[i];
         if (input.repeated) {
             err << input.name << ": skipped, listed twice\n";
+            record({input.name, {}, QStringLiteral("skipped"), 0, QStringLiteral("listed twice")});
             ++skipped;
             continue;
         }
@@ -165,6 +223,7 @@ int RunConvertCommand(const QStringList& args, QTextStream& out, QTextStream& er
             QString e = probes[i].error;
             if (e.startsWith(input.path)) e.replace(0, input.path.size(), input.name);
             err << (e.startsWith(input.name) ? e : input.name + ": " + e) << '\n';
+            record({input.name, {}, QStringLiteral("failed"), 0, e});
             ++failed;
             continue;
         }
@@ -179,7 +238,7 @@ int RunConvertCommand(const QStringList& args, QTextStream& out, QTextStream& er
         // Named after the file as given; opened by the path that reaches it.
         profiles[i].input.SourcePath = paths[i];
         const QString planned = profiles[i].output.OutputFileName;
-        jobs.push_back({names[i], std::move(profiles[i]), planned});
+        jobs.push_back({names[i], std::move(profiles[i]), planned, 0, false, {}});
     }
 
     for (const ProbeResult& probe : probes) {
@@ -209,9 +268,11 @@ int RunConvertCommand(const QStringList& args, QTextStream& out, QTextStream& er
             const int index = next++;
             Job& job = jobs[index];
             slot.encoder->ClearTasks();
+            job.clock.start();
             QString refusal;
             if (CreateTask(*slot.encoder, job.profile, slot.hook, &refusal) < 0) {
                 report(refusal);
+                record({job.source, {}, QStringLiteral("failed"), 0, refusal});
                 job.done = true;
                 ++failed;
                 continue;
@@ -244,6 +305,9 @@ int RunConvertCommand(const QStringList& args, QTextStream& out, QTextStream& er
                     Job& job = jobs[s->job];
                     job.done = true;
                     if (!info.outputFile.isEmpty()) job.outputFile = info.outputFile;
+                    record({job.source, info.outputFile,
+                            QLatin1String(info.finished ? "converted" : "failed"),
+                            job.clock.elapsed() / 1000.0, info.error});
                     if (info.finished) {
                         ++converted;
                         display.Break();
@@ -281,10 +345,15 @@ int RunConvertCommand(const QStringList& args, QTextStream& out, QTextStream& er
                     slot.encoder->Stop();
                     // A file that got no picture is removed by the stop.
                     const QString file = slot.encoder->TaskOutputFile(0);
-                    report(jobs[slot.job].source +
-                           (slot.encoder->TaskCreatedFile(0) && QFileInfo::exists(file)
-                                ? ": stopped; " + file + " holds what was converted"
-                                : QStringLiteral(": stopped before anything was converted")));
+                    const bool kept = slot.encoder->TaskCreatedFile(0) && QFileInfo::exists(file);
+                    Job& job = jobs[slot.job];
+                    report(job.source +
+                           (kept ? ": stopped; " + file + " holds what was converted"
+                                 : QStringLiteral(": stopped before anything was converted")));
+                    record({job.source, kept ? file : QString(), QStringLiteral("stopped"),
+                            job.clock.elapsed() / 1000.0, QStringLiteral("stopped")});
+                    job.done = true;
+                    ++failed;
                     slot.job = -1;
                 }
             loop.quit();
@@ -304,11 +373,15 @@ int RunConvertCommand(const QStringList& args, QTextStream& out, QTextStream& er
     }
     // Jobs never started (after a stop) count as not converted.
     for (const Job& job : jobs)
-        if (!job.done) ++failed;
+        if (!job.done) {
+            const QString why = QStringLiteral("stopped before it started");
+            record({job.source, {}, QStringLiteral("stopped"), 0, why});
+            ++failed;
+        }
     display.Break();
     err << converted << " converted, " << failed << " failed";
     if (skipped) err << ", " << skipped << " skipped";
     err << '\n';
     err.flush();
-    return failed ? 1 : 0;
+    return failed || reportLost ? 1 : 0;
 }

@@ -155,6 +155,14 @@ std::optional<ConvertOptions> ParseConvertOptions(const QStringList& args,
             bool ok = false;
             o.jobs = value.toInt(&ok);
             if (!ok || o.jobs < 1 || o.jobs > 64) return bad("1..64");
+        } else if (arg == QLatin1String("--shard")) {
+            const std::optional<Shard> shard = ParseShard(value, error);
+            if (!shard) return std::nullopt;
+            o.shard = *shard;
+        } else if (arg == QLatin1String("--report")) {
+            o.report = value;
+        } else if (arg == QLatin1String("--resume")) {
+            o.resume = value;
         } else {
             *error = QStringLiteral("Unknown option %1").arg(arg);
             return std::nullopt;

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <optional>
 
+#include "cli/Shard.h"
 #include "conversion/OutputProfile.h"
 #include "media/Encoder.h"
 
@@ -14,7 +15,10 @@ struct ConvertOptions {
     OutputChoices choices;
     QString watermark;  // template file; empty: no watermark
     EncoderPriority priority = EncoderPriority::Normal;
-    int jobs = 1;  // files converted at once
+    int jobs = 1;    // files converted at once
+    Shard shard;     // this worker's share of the inputs (all by default)
+    QString report;  // the JSON lines file each input's end is appended to
+    QString resume;  // a report whose converted inputs are skipped
     QStringList inputs;
 };
 

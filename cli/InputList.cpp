@@ -7,11 +7,13 @@
 #include "conversion/AddRules.h"
 #include "media/OutputName.h"
 
-std::vector<InputCandidate> ExpandInputs(const QStringList& inputs, RawNameLinks& links) {
-    std::vector<InputCandidate> candidates;
+InputExpansion ExpandInputs(const QStringList& inputs, RawNameLinks& links) {
+    InputExpansion expansion;
+    std::vector<InputCandidate>& candidates = expansion.candidates;
     QSet<QString> seen;
-    const auto add = [&](const QString& path, const QString& name, bool fromFolder) {
-        InputCandidate c{path, name, {}};
+    const auto add = [&](const QString& path, const QString& name, bool fromFolder,
+                         const QByteArray& shardKey) {
+        InputCandidate c{path, name, {}, false, shardKey};
         const QString identity = FileIdentity(path);
         const QString key = identity.isEmpty() ? NormalisedPath(name) : identity;
         if (seen.contains(key)) {
@@ -30,11 +32,16 @@ std::vector<InputCandidate> ExpandInputs(const QStringList& inputs, RawNameLinks
         if (QFileInfo(path).isDir()) {
             QString folder = Readable(input);
             if (!folder.endsWith('/')) folder += '/';
-            for (const QString& file : ListFolderFiles(path))
-                add(file, linked ? folder + QFileInfo(file).fileName() : file, true);
+            bool anyVideo = false;
+            for (const QString& file : ListFolderFiles(path)) {
+                const QString fileName = QFileInfo(file).fileName();
+                anyVideo = anyVideo || ExtensionPasses(file);
+                add(file, linked ? folder + fileName : file, true, EncodeBytes(fileName));
+            }
+            if (!anyVideo) expansion.emptyFolders << Readable(input);
         } else {
-            add(path, Readable(input), false);
+            add(path, Readable(input), false, EncodeBytes(input));
         }
     }
-    return candidates;
+    return expansion;
 }

@@ -3,6 +3,7 @@
 // the job list's Add Folder rules, with the refusals the job list makes
 // before probing.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -14,10 +15,18 @@ struct InputCandidate {
     QString name;           // what reports call it: the path as given, readable
     QString refusal;        // set when refused before probing
     bool repeated = false;  // refused as the same file named before
+    // Its path relative to the folder it was found in, or the argument as
+    // given, as bytes: what decides its share of a sharded batch.
+    QByteArray shardKey;
+};
+
+struct InputExpansion {
+    std::vector<InputCandidate> candidates;
+    QStringList emptyFolders;  // folders given that hold no video file, as given
 };
 
 // In the order given; a folder stands for its files (one level, video
 // extensions only). A file named twice, however its path is spelt, is
 // refused the second time. Inputs whose names are not valid UTF-8 (bytes
 // kept by DecodeArguments) are opened through `links`.
-std::vector<InputCandidate> ExpandInputs(const QStringList& inputs, RawNameLinks& links);
+InputExpansion ExpandInputs(const QStringList& inputs, RawNameLinks& links);

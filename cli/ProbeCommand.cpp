@@ -58,7 +58,7 @@ QJsonObject Refusal(const QString& path, const QString& error) {
 
 int RunProbeCommand(const QStringList& inputs, QTextStream& out) {
     RawNameLinks links;
-    const std::vector<InputCandidate> candidates = ExpandInputs(inputs, links);
+    const std::vector<InputCandidate> candidates = ExpandInputs(inputs, links).candidates;
     // Probe on the pool; print in the order given.
     const QList<QJsonObject> lines = QtConcurrent::blockingMapped<QList<QJsonObject>>(
         candidates, [](const InputCandidate& c) -> QJsonObject {

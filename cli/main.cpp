@@ -9,7 +9,9 @@
 #include "cli/ProbeCommand.h"
 #include "cli/RawArguments.h"
 #include "cli/RenderCommand.h"
+#include "cli/RuntimeFolder.h"
 #include "media/Encoder.h"
+#include "settings/ProgramVersion.h"
 
 namespace {
 
@@ -17,6 +19,7 @@ const char kUsage[] =
     "Usage: tessaly-batch probe FILE|FOLDER...\n"
     "       tessaly-batch render --watermark FILE [--at SECONDS] INPUT -o OUT.png|.bmp|.jpg\n"
     "       tessaly-batch convert [options] INPUT...\n"
+    "       tessaly-batch --version | --help\n"
     "\n"
     "probe   Prints, for every input file, one JSON object per line with what the\n"
     "        job list records for it (SourcePath, ShortPath, DurationText, SizeText,\n"
@@ -59,16 +62,30 @@ const char kUsage[] =
     "          --to DIR | --beside-source       destination (the OutputDIR setting)\n"
     "          --priority Idle|Lowest|Lower|Normal|Higher|Highest (Normal)\n"
     "          --jobs N              files converted at once (1)\n"
+    "          --shard K/N           convert only share K (0 <= K < N) of the inputs:\n"
+    "                                those whose path relative to the folder given\n"
+    "                                (or the argument itself) hashes to K (SHA-256,\n"
+    "                                first 8 bytes big-endian, modulo N)\n"
+    "          --report FILE.jsonl   append one JSON line per input as it ends:\n"
+    "                                input, output, status (converted|failed|\n"
+    "                                stopped|skipped), seconds, error\n"
+    "          --resume FILE.jsonl   skip the inputs a report lists as converted\n"
+    "                                whose output still exists (a missing FILE\n"
+    "                                lists none)\n"
     "        Output names: <name>_(new)<suffix>, then _(new_1) ...; each file is\n"
-    "        created when its conversion starts, under the first name no file has,\n"
-    "        so nothing is overwritten, also by runs side by side. A file named\n"
-    "        twice is skipped. An input that ends more than a second (and a tenth)\n"
-    "        before its stated duration fails; its file keeps what was converted.\n"
+    "        claimed when its conversion starts, under the first name no file has,\n"
+    "        and written as the hidden .NAME.tessaly-part beside it, renamed to NAME\n"
+    "        when the conversion ends (also when stopped); nothing is overwritten,\n"
+    "        also by runs side by side. A file named twice is skipped. An input\n"
+    "        that ends more than a second (and a tenth) before its stated\n"
+    "        duration fails; its file keeps what was converted.\n"
     "        Progress on the error stream; Ctrl-C, SIGTERM and SIGHUP stop cleanly\n"
     "        (the file being written keeps what was converted). Ends with\n"
-    "        \"N converted, M failed\" (\", K skipped\" when any was). Exit status:\n"
-    "        0 all converted, 1 any failed or stopped, 2 on bad usage, a refused\n"
-    "        template or a missing output folder.\n";
+    "        \"N converted, M failed\" (\", K skipped\" when any was). A folder with\n"
+    "        no video file counts as failed; a share with no inputs says so.\n"
+    "        Exit status: 0 all converted (or none in this share), 1 any failed\n"
+    "        or stopped (or a report line could not be written), 2 on bad usage,\n"
+    "        a refused template, a missing output folder or an unusable report.\n";
 
 int Probe(const QStringList& args, QTextStream& out, QTextStream&) {
     if (args.isEmpty()) return kBadUsage;
@@ -93,6 +110,7 @@ int main(int argc, char* argv[]) {
     // Text layers need the font database of a GUI application; the batch
     // command draws off screen, so it needs no display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    const RuntimeFolder runtime;  // outlives the application
     QGuiApplication app(argc, argv);
     // Qt's own reading of argv loses the names that are not UTF-8.
     QStringList args = DecodeArguments(argc, argv);
@@ -100,6 +118,10 @@ int main(int argc, char* argv[]) {
     QTextStream err(stderr);
     if (!args.isEmpty() && (args.front() == "--help" || args.front() == "-h")) {
         out << kUsage;
+        return 0;
+    }
+    if (!args.isEmpty() && args.front() == "--version") {
+        out << "tessaly-batch " << kProgramVersion << '\n';
         return 0;
     }
     for (const Command& command : kCommands) {

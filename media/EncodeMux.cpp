@@ -67,7 +67,8 @@ QString Muxer::Start(const TOutputOptions& out, const AVDictionary* inputMetadat
         return error;
     }
     av_freep(&fmt_->url);
-    fmt_->url = av_strdup(QFile::encodeName(file_.Path()).constData());
+    // The file itself, should a muxer open it again by name.
+    fmt_->url = av_strdup(QFile::encodeName(file_.TemporaryPath()).constData());
     fmt_->pb = file_.Io();
     fmt_->flags |= AVFMT_FLAG_CUSTOM_IO;
     const int r = avformat_write_header(fmt_, &muxOptions);

@@ -38,16 +38,18 @@ class Muxer {
     // Feeds the encoder a frame (nullptr drains it) and writes the packets
     // that come out.
     QString Encode(AVCodecContext* encoder, AVStream* stream, AVFrame* frame);
-    // Writes the trailer and closes the file. A file whose header was never
-    // written is only closed.
+    // Writes the trailer and flushes the file to the disk. A file whose
+    // header was never written is only flushed.
     QString Finish();
 
-    // The file created for the task; empty before Start created it.
+    // The file's name for the task (see OutputFile); empty before Start
+    // claimed it.
     const QString& FilePath() const { return file_.Path(); }
     // Video packets in the file so far.
     int64_t VideoPackets() const { return videoPackets_; }
-    // Leaves the file on disk; else it is removed when the muxer ends.
-    void KeepFile() { file_.Keep(); }
+    // Gives the file its final name and leaves it on disk (empty, or why
+    // not); else it is removed when the muxer ends.
+    QString KeepFile() { return file_.Keep(); }
 
   private:
     bool TimeStampRises(const AVPacket* packet, int64_t& last) const;

@@ -169,7 +169,10 @@ TaskResult RunTask(const TInputOptions& input, const TOutputOptions& output, con
     // A finished file with pictures plays (a stopped or cut one as far as it
     // got); anything less is removed.
     const bool keep = finishError.isEmpty() && mux.VideoPackets() > 0;
-    if (keep) mux.KeepFile();
+    if (keep) {
+        const QString keepError = mux.KeepFile();
+        if (error.isEmpty()) error = keepError;
+    }
     if (error.isEmpty() && callbacks.progress) callbacks.progress(video.position(), duration);
     return {error, keep ? mux.FilePath() : QString()};
 }

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QThread>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -20,6 +21,7 @@
 #include "encoder_fixtures.h"
 #include "media/Decoder.h"
 #include "media/EncodeRules.h"
+#include "media/OutputFile.h"
 #include "media_fixtures.h"
 
 using namespace media_fixtures;
@@ -616,4 +618,49 @@ TEST(Encoder, OutputFilesAreCreatedExclusivelyWhenTheTaskStarts) {
     EXPECT_EQ(files, (QStringList{ScratchPath("enc-race_(new).avi"),
                                   ScratchPath("enc-race_(new_1).avi")}));
     for (const QString& file : files) EXPECT_EQ(CountVideoFrames(file), 10) << file.toStdString();
+}
+
+TEST(Encoder, FilesAreWrittenUnderAHiddenNameThatReservesTheFinalOne) {
+    EnsureApplication();
+    const QString source = MakeVideo({.fileName = "enc-small.mp4",
+                                      .width = 160,
+                                      .height = 120,
+                                      .seconds = "0.4",
+                                      .audio = true});
+    ASSERT_FALSE(source.isEmpty());
+    EXPECT_EQ(encoding::TemporaryOutputName("/a/b_(new).avi"), "/a/.b_(new).avi.tessaly-part");
+    EXPECT_EQ(encoding::TemporaryOutputName("b.avi"), ".b.avi.tessaly-part");
+    // Left by a writer killed outright: nobody holds it, so it is taken over.
+    const QString left = WriteScratchFile(".enc-left_(new).avi.tessaly-part", "killed half");
+    // Held by a writer still at work: its name is reserved.
+    const QString held = WriteScratchFile(".enc-held_(new).avi.tessaly-part", "being written");
+    const int fd = ::open(QFile::encodeName(held).constData(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &lock), 0);
+
+    Encoder encoder;
+    for (const char* base : {"enc-left", "enc-held"}) {
+        TOutputOptions out;
+        out.NameBase = ScratchPath(base);
+        out.FileSuffix = ".avi";
+        out.OutputFileName = out.NameBase + "_(new).avi";
+        const int task = encoder.AddTask({source, {}});
+        ASSERT_GE(task, 0);
+        ASSERT_TRUE(encoder.SetTaskOutput(task, out, {}));
+    }
+    ASSERT_TRUE(encoder.Start());
+    const RunRecord run = WaitForRun(encoder);
+    ::close(fd);
+    ASSERT_EQ(run.ends.size(), 3u);
+    EXPECT_EQ(run.ends[0].outputFile, ScratchPath("enc-left_(new).avi"));
+    EXPECT_EQ(CountVideoFrames(ScratchPath("enc-left_(new).avi")), 10);
+    EXPECT_FALSE(QFile::exists(left));
+    EXPECT_EQ(run.ends[1].outputFile, ScratchPath("enc-held_(new_1).avi"));
+    EXPECT_EQ(CountVideoFrames(ScratchPath("enc-held_(new_1).avi")), 10);
+    EXPECT_EQ(ReadAll(held), "being written");
+    EXPECT_FALSE(QFile::exists(ScratchPath("enc-held_(new).avi")));
+    EXPECT_FALSE(QFile::exists(ScratchPath(".enc-held_(new_1).avi.tessaly-part")));
 }

@@ -419,7 +419,9 @@ TEST_F(OutputWindowTest, RunHoldsStillWhileAStopQuestionIsOpen) {
     Click("run_button");
     ASSERT_TRUE(WaitFor([&] { return window->Run().FilePercent() > 0; }));
     window->PauseRun();
-    ASSERT_TRUE(QFileInfo::exists(out.filePath("ow_long_(new).avi")));
+    // Written under its hidden name until the task ends.
+    ASSERT_TRUE(QFileInfo::exists(out.filePath(".ow_long_(new).avi.tessaly-part")));
+    EXPECT_FALSE(QFileInfo::exists(out.filePath("ow_long_(new).avi")));
     // Running again, with no event handled yet: the question comes first.
     window->Run().Resume();
     QSignalSpy finished(&window->Run(), &RunController::taskFinished);
