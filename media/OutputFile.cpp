@@ -146,12 +146,6 @@ NameTry RenameNoReplace(const QByteArray& from, const QByteArray& to, int* error
 
 }  // namespace
 
-QString TemporaryOutputName(const QString& path) {
-    const int slash = static_cast<int>(path.lastIndexOf(QLatin1Char('/')));
-    return path.left(slash + 1) + QLatin1Char('.') + path.mid(slash + 1) +
-           QStringLiteral(".tessaly-part");
-}
-
 OutputFile::~OutputFile() {
     Close();
     if (fd_ >= 0) {

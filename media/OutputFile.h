@@ -12,6 +12,7 @@
 #include <QString>
 
 #include "media/EncodeOptions.h"
+#include "media/OutputName.h"
 
 struct AVIOContext;
 
@@ -53,8 +54,5 @@ class OutputFile {
     AVIOContext* io_ = nullptr;
     bool kept_ = false;
 };
-
-// ".<name>.tessaly-part" beside `path`: where its file is written.
-QString TemporaryOutputName(const QString& path);
 
 }  // namespace encoding

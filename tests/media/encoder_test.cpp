@@ -620,6 +620,72 @@ TEST(Encoder, OutputFilesAreCreatedExclusivelyWhenTheTaskStarts) {
     for (const QString& file : files) EXPECT_EQ(CountVideoFrames(file), 10) << file.toStdString();
 }
 
+TEST(OutputName, NamesTooLongForTheFileSystemLoseWholeCharactersOffTheBase) {
+    const struct {
+        const char* what;
+        QString stem;
+    } cases[] = {
+        {"one byte each", QString(300, QChar('a'))},
+        {"two bytes each", QString(200, QChar(0xE9))},
+        {"four bytes each", QString::fromUtf8("\xF0\x9F\x98\x80").repeated(100)},
+        {"short enough", QStringLiteral("clip")},
+    };
+    for (const auto& c : cases) {
+        const QString base = QStringLiteral("/videos/out/") + c.stem;
+        for (int taken : {0, 12}) {
+            int tries = 0;
+            const QString name =
+                ClaimOutputName(base, ".mp4", "/videos/in.mp4", [&](const QString&) {
+                    return tries++ < taken ? NameTry::Taken : NameTry::Claimed;
+                });
+            const QString ending =
+                taken ? QStringLiteral("_(new_%1).mp4").arg(taken) : QStringLiteral("_(new).mp4");
+            ASSERT_TRUE(name.endsWith(ending)) << c.what << " " << name.toStdString();
+            const QString kept = name.chopped(ending.size());
+            EXPECT_TRUE(base.startsWith(kept)) << c.what;
+            EXPECT_EQ(QString::fromUtf8(kept.toUtf8()), kept) << c.what << ": half a character";
+            const QByteArray hidden =
+                QFile::encodeName(encoding::TemporaryOutputName(name).mid(12));
+            EXPECT_LE(hidden.size(), 255) << c.what;
+            // Only as much as needed goes.
+            if (kept != base)
+                EXPECT_GT(hidden.size(), 255 - 4) << c.what;
+            else
+                EXPECT_EQ(c.stem, QStringLiteral("clip"));
+        }
+    }
+}
+
+TEST(Encoder, AnInputNamedToTheFileSystemsLimitIsConvertedTwice) {
+    EnsureApplication();
+    // 250 bytes of name before ".mp4": "_(new)" would not fit beside it.
+    const QString stem = QString(125, QChar(0xE9));
+    const QString source = MakeVideo(
+        {.fileName = stem + ".mp4", .width = 160, .height = 120, .seconds = "0.4", .audio = false});
+    ASSERT_FALSE(source.isEmpty());
+    TOutputOptions out;
+    out.NameBase = ScratchPath(QStringLiteral("long-") + stem);
+    out.FileSuffix = ".avi";
+    out.OutputFileName = out.NameBase + "_(new).avi";
+    Encoder encoder;
+    for (int task : {0, 1}) {
+        ASSERT_EQ(encoder.AddTask({source, {}}), task);
+        ASSERT_TRUE(encoder.SetTaskOutput(task, out, {}));
+    }
+    ASSERT_TRUE(encoder.Start());
+    RunRecord run = WaitForRun(encoder);
+    ASSERT_EQ(run.ends.size(), 3u);
+    QStringList files;
+    for (int task : {0, 1}) {
+        EXPECT_TRUE(run.ends[task].finished) << run.ends[task].error.toStdString();
+        files << run.ends[task].outputFile;
+        EXPECT_EQ(CountVideoFrames(run.ends[task].outputFile), 10);
+        EXPECT_FALSE(QFile::exists(encoding::TemporaryOutputName(run.ends[task].outputFile)));
+    }
+    EXPECT_TRUE(files[0].endsWith("_(new).avi")) << files[0].toStdString();
+    EXPECT_TRUE(files[1].endsWith("_(new_1).avi")) << files[1].toStdString();
+}
+
 TEST(Encoder, FilesAreWrittenUnderAHiddenNameThatReservesTheFinalOne) {
     EnsureApplication();
     const QString source = MakeVideo({.fileName = "enc-small.mp4",
