@@ -92,10 +92,11 @@ class SampleRows {
         }
     }
 
-    // Pieces: the samples of [xa, xb) are covered.
-    void Cover(int s, double xa, double xb) {
-        const int64_t k0 = std::clamp<int64_t>(Column(xa), 0, columns_);
-        const int64_t k1 = std::clamp<int64_t>(Column(xb), 0, columns_);
+    // Pieces: the samples of [xa, xb) are covered, of columns [k0, k1)
+    // once clamped to the row.
+    int64_t Clamped(double x) const { return std::clamp<int64_t>(Column(x), 0, columns_); }
+    int64_t Columns() const { return columns_; }
+    void Cover(int s, int64_t k0, int64_t k1) {
         if (k1 <= k0) return;
         auto& row = bits_[s];
         const auto w0 = static_cast<size_t>(k0 >> 6), w1 = static_cast<size_t>((k1 - 1) >> 6);
@@ -310,6 +311,7 @@ void Sample(const Outline& outline, const std::vector<uint32_t>& contours, FillR
     // Edges by their top; a piece's y range is that of its edges.
     struct Piece {
         double top, bottom;
+        double left, right;
         uint32_t first, last;  // its edges
     };
     std::vector<Edge> edges;
@@ -317,7 +319,7 @@ void Sample(const Outline& outline, const std::vector<uint32_t>& contours, FillR
     for (uint32_t c : contours) {
         const uint32_t begin = c == 0 ? 0 : outline.ends[c - 1];
         const uint32_t end = outline.ends[c];
-        Piece piece{kFarOff, -kFarOff, static_cast<uint32_t>(edges.size()), 0};
+        Piece piece{kFarOff, -kFarOff, kFarOff, -kFarOff, static_cast<uint32_t>(edges.size()), 0};
         for (uint32_t i = begin; i < end; ++i) {
             const QPointF a = outline.points[i] + offset;
             const QPointF b = outline.points[i + 1 < end ? i + 1 : begin] + offset;
@@ -328,6 +330,8 @@ void Sample(const Outline& outline, const std::vector<uint32_t>& contours, FillR
             edges.push_back({top.y(), bottom.y(), top.x(), slope, c});
             piece.top = std::min(piece.top, top.y());
             piece.bottom = std::max(piece.bottom, bottom.y());
+            piece.left = std::min({piece.left, a.x(), b.x()});
+            piece.right = std::max({piece.right, a.x(), b.x()});
         }
         piece.last = static_cast<uint32_t>(edges.size());
         if (piece.last > piece.first) pieces.push_back(piece);
@@ -355,29 +359,72 @@ void Sample(const Outline& outline, const std::vector<uint32_t>& contours, FillR
         }
         return;
     }
+    // A piece wholly left or right of the area covers none of its columns.
+    std::erase_if(pieces, [&](const Piece& p) {
+        return p.right <= area.left() || p.left >= area.left() + area.width();
+    });
     std::sort(pieces.begin(), pieces.end(),
               [](const Piece& a, const Piece& b) { return a.top < b.top; });
+    struct Reach {
+        const Piece* piece;
+        int first, last;  // its sub-rows in this row
+    };
+    struct Span {
+        int64_t from, to;  // columns [from, to)
+    };
     std::vector<const Piece*> active;
+    std::vector<Reach> reaches;
+    std::vector<Span> spans;
+    const int64_t columns = samples.Columns();
     size_t next = 0;
     for (int y = area.top(); y <= area.bottom(); ++y) {
         while (next < pieces.size() && pieces[next].top < y + 1) active.push_back(&pieces[next++]);
         std::erase_if(active, [&](const Piece* p) { return p->bottom <= y; });
         samples.Clear();
+        reaches.clear();
         for (const Piece* piece : active) {
-            int first, last;
-            SubRows(piece->top, piece->bottom, y, first, last);
-            for (int s = first; s < last; ++s) {
+            Reach r{piece, 0, 0};
+            SubRows(piece->top, piece->bottom, y, r.first, r.last);
+            if (r.first < r.last) reaches.push_back(r);
+        }
+        // Each sub-row is the union of its pieces' spans: merged first and
+        // set once, so a thick pen's many overlapping pieces cost their
+        // count, not their count times the row's width.
+        for (int s = 0; s < kSamples; ++s) {
+            const double sy = SampleY(y, s);
+            spans.clear();
+            bool whole = false;
+            for (const Reach& r : reaches) {
+                if (s < r.first || s >= r.last) continue;
                 // A convex piece crosses a sample line in one span.
-                const double sy = SampleY(y, s);
                 double left = kFarOff, right = -kFarOff;
-                for (uint32_t i = piece->first; i < piece->last; ++i) {
+                for (uint32_t i = r.piece->first; i < r.piece->last; ++i) {
                     const Edge& e = edges[i];
                     if (sy < e.top || sy >= e.bottom) continue;
                     const double x = e.xAtTop + (sy - e.top) * e.slope;
                     left = std::min(left, x);
                     right = std::max(right, x);
                 }
-                if (left < right) samples.Cover(s, left, right);
+                if (!(left < right)) continue;
+                const Span span{samples.Clamped(left), samples.Clamped(right)};
+                if (span.to <= span.from) continue;
+                if (span.from == 0 && span.to == columns) {
+                    whole = true;
+                    break;
+                }
+                spans.push_back(span);
+            }
+            if (whole) {
+                samples.Cover(s, 0, columns);
+                continue;
+            }
+            std::sort(spans.begin(), spans.end(),
+                      [](const Span& a, const Span& b) { return a.from < b.from; });
+            for (size_t i = 0; i < spans.size();) {
+                Span merged = spans[i];
+                for (++i; i < spans.size() && spans[i].from <= merged.to; ++i)
+                    merged.to = std::max(merged.to, spans[i].to);
+                samples.Cover(s, merged.from, merged.to);
             }
         }
         EmitRow(samples, y, area, coverage);
@@ -469,6 +516,47 @@ Outline StrokeOutline(const Outline& outline, int width) {
         }
     }
     return stroke;
+}
+
+bool StrokeCovers(const Outline& outline, int width, const QRectF& area) {
+    // Every point of the pen's band lies within the half width of the
+    // contour, and every point within cos(pi / 16) of it lies in a piece:
+    // segments cover what is nearest to them, mitres and fans of at most
+    // pi / 8 a step the corners. A margin keeps rounding out of it.
+    const double reach = std::max(width, 1) / 2.0 * std::cos(std::numbers::pi / 16) - 1;
+    if (reach <= 0 || area.isEmpty()) return false;
+    const std::array<QPointF, 4> corners{area.topLeft(), area.topRight(), area.bottomLeft(),
+                                         area.bottomRight()};
+    uint32_t begin = 0;
+    for (uint32_t end : outline.ends) {
+        // Only contours of two distinct points or more are stroked.
+        const auto first = outline.points.begin() + begin;
+        const auto last = outline.points.begin() + end;
+        begin = end;
+        if (std::find_if(first, last, [&](const QPointF& p) { return p != *first; }) == last)
+            continue;
+        for (auto p = first; p != last; ++p) {
+            if (std::all_of(corners.begin(), corners.end(), [&](const QPointF& c) {
+                    return std::hypot(c.x() - p->x(), c.y() - p->y()) < reach;
+                }))
+                return true;
+        }
+    }
+    return false;
+}
+
+Coverage Solid(const QRect& area) {
+    Coverage coverage;
+    if (area.isEmpty()) return coverage;
+    coverage.area = area;
+    coverage.runs.reserve(static_cast<size_t>(area.height()));
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        coverage.runs.push_back({y, area.left(), area.width(),
+                                 static_cast<uint32_t>(static_cast<size_t>(y - area.top()) *
+                                                       static_cast<size_t>(area.width()))});
+    coverage.values.assign(static_cast<size_t>(area.width()) * static_cast<size_t>(area.height()),
+                           255);
+    return coverage;
 }
 
 void BlendCoverage(const Coverage& coverage, QRgb colour, QImage& image, QPoint origin) {
