@@ -95,7 +95,6 @@ class SampleRows {
     // Pieces: the samples of [xa, xb) are covered, of columns [k0, k1)
     // once clamped to the row.
     int64_t Clamped(double x) const { return std::clamp<int64_t>(Column(x), 0, columns_); }
-    int64_t Columns() const { return columns_; }
     void Cover(int s, int64_t k0, int64_t k1) {
         if (k1 <= k0) return;
         auto& row = bits_[s];
@@ -365,66 +364,55 @@ void Sample(const Outline& outline, const std::vector<uint32_t>& contours, FillR
     });
     std::sort(pieces.begin(), pieces.end(),
               [](const Piece& a, const Piece& b) { return a.top < b.top; });
-    struct Reach {
-        const Piece* piece;
-        int first, last;  // its sub-rows in this row
-    };
-    struct Span {
-        int64_t from, to;  // columns [from, to)
+    // Per sub-row, one stretch of columns [from, to) already set. A thick
+    // pen's pieces overlap far more than they add: a span inside the
+    // stretch, or a piece whose columns all lie in it, is passed over, and
+    // one that overlaps sets only what it adds, so a piece costs its own
+    // width at most and the row's width only once.
+    std::array<int64_t, kSamples> from{}, to{};
+    auto add = [&](int s, int64_t k0, int64_t k1) {
+        int64_t& f = from[s];
+        int64_t& t = to[s];
+        if (k0 >= f && k1 <= t) return;
+        if (k1 < f || k0 > t) {
+            samples.Cover(s, k0, k1);
+            if (k1 - k0 > t - f) {
+                f = k0;
+                t = k1;
+            }
+            return;
+        }
+        if (k0 < f) samples.Cover(s, k0, f);
+        if (k1 > t) samples.Cover(s, t, k1);
+        f = std::min(f, k0);
+        t = std::max(t, k1);
     };
     std::vector<const Piece*> active;
-    std::vector<Reach> reaches;
-    std::vector<Span> spans;
-    const int64_t columns = samples.Columns();
     size_t next = 0;
     for (int y = area.top(); y <= area.bottom(); ++y) {
         while (next < pieces.size() && pieces[next].top < y + 1) active.push_back(&pieces[next++]);
         std::erase_if(active, [&](const Piece* p) { return p->bottom <= y; });
         samples.Clear();
-        reaches.clear();
+        from.fill(0);
+        to.fill(0);
         for (const Piece* piece : active) {
-            Reach r{piece, 0, 0};
-            SubRows(piece->top, piece->bottom, y, r.first, r.last);
-            if (r.first < r.last) reaches.push_back(r);
-        }
-        // Each sub-row is the union of its pieces' spans: merged first and
-        // set once, so a thick pen's many overlapping pieces cost their
-        // count, not their count times the row's width.
-        for (int s = 0; s < kSamples; ++s) {
-            const double sy = SampleY(y, s);
-            spans.clear();
-            bool whole = false;
-            for (const Reach& r : reaches) {
-                if (s < r.first || s >= r.last) continue;
+            const int64_t pieceFrom = samples.Clamped(piece->left);
+            const int64_t pieceTo = samples.Clamped(piece->right);
+            int first, last;
+            SubRows(piece->top, piece->bottom, y, first, last);
+            for (int s = first; s < last; ++s) {
+                if (pieceFrom >= from[s] && pieceTo <= to[s]) continue;
                 // A convex piece crosses a sample line in one span.
+                const double sy = SampleY(y, s);
                 double left = kFarOff, right = -kFarOff;
-                for (uint32_t i = r.piece->first; i < r.piece->last; ++i) {
+                for (uint32_t i = piece->first; i < piece->last; ++i) {
                     const Edge& e = edges[i];
                     if (sy < e.top || sy >= e.bottom) continue;
                     const double x = e.xAtTop + (sy - e.top) * e.slope;
                     left = std::min(left, x);
                     right = std::max(right, x);
                 }
-                if (!(left < right)) continue;
-                const Span span{samples.Clamped(left), samples.Clamped(right)};
-                if (span.to <= span.from) continue;
-                if (span.from == 0 && span.to == columns) {
-                    whole = true;
-                    break;
-                }
-                spans.push_back(span);
-            }
-            if (whole) {
-                samples.Cover(s, 0, columns);
-                continue;
-            }
-            std::sort(spans.begin(), spans.end(),
-                      [](const Span& a, const Span& b) { return a.from < b.from; });
-            for (size_t i = 0; i < spans.size();) {
-                Span merged = spans[i];
-                for (++i; i < spans.size() && spans[i].from <= merged.to; ++i)
-                    merged.to = std::max(merged.to, spans[i].to);
-                samples.Cover(s, merged.from, merged.to);
+                if (left < right) add(s, samples.Clamped(left), samples.Clamped(right));
             }
         }
         EmitRow(samples, y, area, coverage);
