@@ -95,6 +95,15 @@ void BM_OutlinedThick(benchmark::State& state) {
         s.StrokeWidth = static_cast<int>(state.range(1));
     });
 }
+void BM_ScrollOutlinedThick(benchmark::State& state) {
+    Run(state, [](TMyTEXT_LAYER& s) {
+        s.ScrollEnabled = 1;
+        s.ScrollLength = 800;
+        s.ScrollInterval = 5;
+        s.StrokeEnabled = 1;
+        s.StrokeWidth = 10000;
+    });
+}
 void BM_Ellipse(benchmark::State& state) {
     Run(state, [](TMyTEXT_LAYER& s) {
         s.CircleEnabled = 1;
@@ -130,6 +139,7 @@ BENCHMARK(BM_Outlined)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OutlinedThick)
     ->ArgsProduct({{0, 1}, {300, 3000, 10000}})
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScrollOutlinedThick)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Ellipse)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Tiled30)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScrollLoopFades)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
