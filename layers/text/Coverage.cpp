@@ -65,10 +65,15 @@ class SampleRows {
 
     // Even-odd: a crossing flips every sample from its column on. The
     // crossings of a row come in pairs, so past the last one nothing is
-    // flipped.
+    // flipped. One right of the row flips none of its samples, but those
+    // up to its end still follow the crossings before it.
     void Flip(int s, double x) {
         const int64_t k = std::max<int64_t>(Column(x), 0);
-        if (k >= columns_) return;
+        if (k >= columns_) {
+            const auto last = static_cast<size_t>((columns_ - 1) >> 6);
+            Touch(last, last);
+            return;
+        }
         const auto w = static_cast<size_t>(k >> 6);
         bits_[s][w] ^= Word{1} << (k & 63);
         Touch(w, w);

@@ -69,17 +69,21 @@ TEST(Coverage, FillRulesAndClipping) {
     EXPECT_EQ(At(united, 2, 1), 255);
     EXPECT_EQ(At(united, 3, 1), 0);
 
-    // Clipping keeps the coverage of the pixels inside the clip.
+    // Clipping keeps the coverage of the pixels inside the clip, also where
+    // the outline goes on past the clip's right edge many pixels after its
+    // last crossing inside.
     Outline slanted;
-    slanted.points = {{1.3, 0.2}, {17.7, 4.9}, {9.1, 18.6}};
+    slanted.points = {{1.3, 0.2}, {47.7, 4.9}, {9.1, 18.6}};
     slanted.CloseContour();
-    const Coverage whole = Rasterise(slanted, FillRule::EvenOdd, QRect(0, 0, 20, 20));
-    const QRect part(6, 5, 7, 6);
-    const Coverage clipped = Rasterise(slanted, FillRule::EvenOdd, part);
-    EXPECT_EQ(clipped.area, part);
-    for (int y = part.top(); y <= part.bottom(); ++y)
-        for (int x = part.left(); x <= part.right(); ++x)
-            EXPECT_EQ(At(clipped, x, y), At(whole, x, y)) << x << "," << y;
+    const Coverage whole = Rasterise(slanted, FillRule::EvenOdd, QRect(0, 0, 50, 20));
+    for (const QRect part : {QRect(6, 5, 7, 6), QRect(0, 1, 30, 12), QRect(-9, 2, 33, 8)}) {
+        const Coverage clipped = Rasterise(slanted, FillRule::EvenOdd, part);
+        EXPECT_EQ(clipped.area, part.intersected(QRect(1, 0, 47, 19)));
+        for (int y = part.top(); y <= part.bottom(); ++y)
+            for (int x = part.left(); x <= part.right(); ++x)
+                EXPECT_EQ(At(clipped, x, y), At(whole, x, y)) << x << "," << y;
+    }
+    EXPECT_EQ(At(whole, 25, 6), 255);
 }
 
 TEST(Coverage, StrokeIsABandAlongEveryContour) {
