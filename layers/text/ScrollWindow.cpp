@@ -14,29 +14,21 @@ namespace {
 // Windows larger than this on a side are not drawn.
 constexpr int kMaxWindowSide = 16384;
 
-// A line is sampled wherever it is; its copies are clipped to the window.
+// A line is sampled no further out than this.
 const QRect kEverywhere(QPoint(-(1 << 29), -(1 << 29)), QPoint(1 << 29, 1 << 29));
 
-// Copies of one line (text or shadow) onto both pictures: each copy is the
-// line's coverage at its first copy's place, moved by whole pixels (the
-// shadow's distance, whole periods).
-struct CopyPainter {
-    ScrollPicture& picture;
-    const InkCoverage& line;
-    InkColours colour, mask;
-
-    void At(int64_t dx, int64_t dy) {
-        constexpr int64_t kFar = 1 << 30;
-        const QPoint origin(static_cast<int>(std::clamp(-dx, -kFar, kFar)),
-                            static_cast<int>(std::clamp(-dy, -kFar, kFar)));
-        BlendInk(line, colour, picture.colour, origin);
-        BlendInk(line, mask, picture.mask, origin);
-    }
-};
+// Where, in the line's own pixels, the window lies for a copy moved by
+// (dx, dy).
+QPoint CopyOrigin(int64_t dx, int64_t dy) {
+    constexpr int64_t kFar = 1 << 30;
+    return QPoint(static_cast<int>(std::clamp(-dx, -kFar, kFar)),
+                  static_cast<int>(std::clamp(-dy, -kFar, kFar)));
+}
 
 // The copies of one line, text or shadow: the first at (x, y), then with
 // `ScrollLoop` one period further each while the window still has room.
-void DrawCopies(const ScrollPlan& plan, CopyPainter& painter, double x, double y, bool shadow) {
+void AddCopies(const ScrollPlan& plan, std::vector<QPoint>& copies, double x, double y,
+               bool shadow) {
     const int d = shadow ? plan.shadowDistance : 0;
     const double n = plan.lineCount, s = plan.lineStep, m = plan.lineSpacing;
     const double w = plan.blockWidth;
@@ -52,7 +44,7 @@ void DrawCopies(const ScrollPlan& plan, CopyPainter& painter, double x, double y
         // Plain text stays until its descenders have left the window.
         firstVisible = y > -static_cast<double>(RoundToInt(0.38 * s));
     }
-    if (firstVisible) painter.At(d, d);
+    if (firstVisible) copies.push_back(CopyOrigin(d, d));
     if (!plan.loop || period <= 0) return;
 
     auto further = [&] { return plan.vertical ? (n - 1) * s + y + s + d > 0 : x + w + d > 0; };
@@ -78,7 +70,7 @@ void DrawCopies(const ScrollPlan& plan, CopyPainter& painter, double x, double y
         ++steps;
         if (!further()) continue;
         const int64_t along = steps * period;
-        painter.At(plan.vertical ? d : d + along, plan.vertical ? d + along : d);
+        copies.push_back(CopyOrigin(plan.vertical ? d : d + along, plan.vertical ? d + along : d));
     }
 }
 
@@ -159,6 +151,24 @@ double ScrollDisplacement(const TMyTEXT_LAYER& state, int64_t renderTime, int64_
     return static_cast<double>(renderTime - firstKeyTime) / (1000.0 * state.ScrollInterval);
 }
 
+std::vector<ScrollCopies> PlaceScrollCopies(const ScrollPlan& plan, double displacement) {
+    std::vector<ScrollCopies> placed;
+    placed.reserve(plan.lines.size());
+    for (size_t k = 0; k < plan.lines.size(); ++k) {
+        double lineX = plan.startX;
+        if (!plan.alignLeft)
+            lineX = (plan.vertical ? 5 : plan.width) + static_cast<double>(plan.lines[k].alignment);
+        const double baseline = plan.startY + static_cast<double>(k) * plan.lineStep;
+        const double x = plan.vertical ? lineX : lineX - displacement;
+        const double y = plan.vertical ? baseline - displacement : baseline;
+        ScrollCopies copies{QPointF(x, y), {}, {}};
+        if (plan.shadowColour) AddCopies(plan, copies.shadows, x, y, true);
+        AddCopies(plan, copies.texts, x, y, false);
+        placed.push_back(std::move(copies));
+    }
+    return placed;
+}
+
 ScrollPicture DrawScrollWindow(const ScrollPlan& plan, double displacement, uint8_t forOutput) {
     ScrollPicture picture;
     if (plan.width <= 0 || plan.height <= 0 || plan.width > kMaxWindowSide ||
@@ -174,21 +184,26 @@ ScrollPicture DrawScrollWindow(const ScrollPlan& plan, double displacement, uint
         for (int x = 0; x < plan.width; ++x) std::memcpy(row + 3 * x, background, 3);
     }
     if (forOutput == 0) DrawBorder(picture);
-    for (size_t k = 0; k < plan.lines.size(); ++k) {
-        const ScrollLine& line = plan.lines[k];
-        double lineX = plan.startX;
-        if (!plan.alignLeft)
-            lineX = (plan.vertical ? 5 : plan.width) + static_cast<double>(line.alignment);
-        const double baseline = plan.startY + static_cast<double>(k) * plan.lineStep;
-        const double x = plan.vertical ? lineX : lineX - displacement;
-        const double y = plan.vertical ? baseline - displacement : baseline;
-        const InkCoverage coverage = RasteriseShape(line.shape, kEverywhere, QPointF(x, y));
-        if (plan.shadowColour) {
-            CopyPainter shadow{picture, coverage, *plan.shadowColour, *plan.shadowMask};
-            DrawCopies(plan, shadow, x, y, true);
+    const std::vector<ScrollCopies> placed = PlaceScrollCopies(plan, displacement);
+    const QSize window(plan.width, plan.height);
+    for (size_t k = 0; k < placed.size(); ++k) {
+        const ScrollCopies& copies = placed[k];
+        // Only the pixels that some copy puts into the window are sampled:
+        // a thick pen's band reaches far beyond it. Each pixel's coverage
+        // does not depend on how much around it is sampled.
+        QRect reach;
+        for (const std::vector<QPoint>* list : {&copies.shadows, &copies.texts})
+            for (const QPoint origin : *list) reach |= QRect(origin, window);
+        const InkCoverage coverage =
+            RasteriseShape(plan.lines[k].shape, reach.intersected(kEverywhere), copies.at);
+        for (const QPoint origin : copies.shadows) {
+            BlendInk(coverage, *plan.shadowColour, picture.colour, origin);
+            BlendInk(coverage, *plan.shadowMask, picture.mask, origin);
         }
-        CopyPainter text{picture, coverage, plan.textColour, plan.textMask};
-        DrawCopies(plan, text, x, y, false);
+        for (const QPoint origin : copies.texts) {
+            BlendInk(coverage, plan.textColour, picture.colour, origin);
+            BlendInk(coverage, plan.textMask, picture.mask, origin);
+        }
     }
     Fade(plan, picture.mask);
     return picture;

@@ -109,6 +109,16 @@ void DrawGeneral(const GeneralPlan& plan, QImage& frame, QImage& frameCopy);
 struct ScrollPicture {
     WorkBitmap colour, mask;
 };
+// Where the copies of one line go in the window. The line is sampled once
+// with its first copy's baseline start at `at`; each copy is that coverage
+// moved by whole pixels, given as where the window's top left pixel lies in
+// the sampled line's pixels. Shadow copies (only with a shadow colour) are
+// drawn first, each list in order.
+struct ScrollCopies {
+    QPointF at;
+    std::vector<QPoint> shadows, texts;
+};
+std::vector<ScrollCopies> PlaceScrollCopies(const ScrollPlan& plan, double displacement);
 // The window with the text moved `displacement` pixels along the scroll
 // direction; with forOutput 0 it carries the editor's dashed border.
 ScrollPicture DrawScrollWindow(const ScrollPlan& plan, double displacement, uint8_t forOutput);
