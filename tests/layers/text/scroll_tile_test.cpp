@@ -215,7 +215,7 @@ text::Outline LineOutline() {
 text::ScrollPicture EveryPixelSampled(const text::ScrollPlan& plan, double displacement) {
     const QRect everywhere(QPoint(-(1 << 29), -(1 << 29)), QPoint(1 << 29, 1 << 29));
     text::ScrollPicture picture{WorkBitmap(plan.width, plan.height),
-                                WorkBitmap(plan.width, plan.height)};
+                                WorkBitmap(plan.width, plan.height), QPoint()};
     for (int y = 0; y < plan.height; ++y)
         for (int x = 0; x < plan.width; ++x) {
             uint8_t* p = picture.colour.Row(y) + 3 * x;
@@ -313,6 +313,42 @@ TEST(ScrollWindow, ThickPensDrawAsSamplingTheWholeLine) {
                 EXPECT_EQ(inked, plan.width * plan.height);
             }
         }
+    }
+}
+
+TEST(ScrollWindow, APartIsDrawnAsInTheWholeWindow) {
+    // Only the part on the frame is drawn; border, fades, shadow and loop
+    // copies there are those of the whole window.
+    for (bool vertical : {false, true}) {
+        auto layer = ScrollingLayer({"Part of", "it"}, vertical);
+        layer->State.ScrollLength = 300;
+        layer->State.ScrollLoop = layer->State.ScrollFadeIn = layer->State.ScrollFadeOut = 1;
+        layer->State.ShadowEnabled = 1;
+        layer->State.ShadowDistance = 4;
+        layer->State.StrokeEnabled = 1;
+        layer->State.StrokeWidth = 9;
+        layer->State.PosX = layer->State.PosY = 10;
+        const text::ScrollPlan plan = *PlanOf(*layer, QSize(640, 480)).scroll;
+        const text::ScrollPicture whole = text::DrawScrollWindow(plan, 77.5, 0);
+        ASSERT_EQ(whole.colour.Width(), plan.width);
+        for (const QRect part : {QRect(0, 0, 9, 5), QRect(3, 2, 40, 30),
+                                 QRect(plan.width - 50, plan.height - 20, 80, 60)}) {
+            SCOPED_TRACE(testing::Message() << (vertical ? "upwards " : "across ") << part.x());
+            const QRect inside = part.intersected(QRect(0, 0, plan.width, plan.height));
+            const text::ScrollPicture drawn = text::DrawScrollWindow(plan, 77.5, 0, part);
+            ASSERT_EQ(drawn.at, inside.topLeft());
+            ASSERT_EQ(drawn.colour.Width(), inside.width());
+            ASSERT_EQ(drawn.colour.Height(), inside.height());
+            int differing = 0;
+            for (int y = 0; y < inside.height(); ++y)
+                for (int i = 0; i < 3 * inside.width(); ++i) {
+                    const int at = 3 * inside.x() + i;
+                    differing += drawn.colour.Row(y)[i] != whole.colour.Row(y + inside.y())[at];
+                    differing += drawn.mask.Row(y)[i] != whole.mask.Row(y + inside.y())[at];
+                }
+            EXPECT_EQ(differing, 0);
+        }
+        EXPECT_TRUE(text::DrawScrollWindow(plan, 77.5, 0, QRect(-30, 0, 20, 20)).colour.IsEmpty());
     }
 }
 
