@@ -56,7 +56,10 @@ void TTextLayer::Render(QImage& frame, uint8_t forOutput, int64_t time) {
         const int64_t firstKey = Keyframes.empty() ? 0 : Keyframes.front()->Time;
         const double p = text::ScrollDisplacement(State, RenderTime, firstKey);
         if (!ReuseLayout || !cache.scrollPicture || cache.displacement != p) {
-            cache.scrollPicture = text::DrawScrollWindow(*plan.scroll, p, forOutput);
+            // Only what lands on the frame is drawn: a window can be many
+            // times the frame's size.
+            cache.scrollPicture = text::DrawScrollWindow(
+                *plan.scroll, p, forOutput, text::ScrollWindowOnFrame(*plan.scroll, frame.size()));
             cache.displacement = p;
         }
         text::CompositeScrollWindow(*plan.scroll, *cache.scrollPicture, State.Opacity, frame);

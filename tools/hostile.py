@@ -539,6 +539,7 @@ class Template:
         self.raw: dict[str, str] = {}
         self.names: list[str] = []
         self.what: list[str] = []
+        self.valid = False  # a template the program must take
 
     def raw_token(self, token: str) -> str:
         key = f"@@raw{len(self.raw)}@@"
@@ -695,6 +696,30 @@ def huge(t: Template, rng: random.Random):
         t.what.append(f"layers[0] with {n} keyframes")
 
 
+def scrolling(t: Template, rng: random.Random):
+    """The text layer scrolled, outlined by pens up to far wider than the
+    frame, with shadows, loops and fades: a valid template, drawn in a
+    window that moves every frame."""
+    layer = t.doc["layers"][0]
+    fields = {"ScrollEnabled": 1, "ScrollDirection": rng.choice([0, 1]),
+              "ScrollLength": rng.choice([1, 60, 800, 4000, 10000]),
+              "ScrollInterval": rng.choice([1, 5, 50, 100]),
+              "ScrollLoop": rng.choice([0, 1]), "ScrollFadeIn": rng.choice([0, 1]),
+              "ScrollFadeOut": rng.choice([0, 1]),
+              "StrokeEnabled": rng.choice([1, 1, 1, 0]),
+              "StrokeWidth": rng.choice([1, 40, 300, 3000, 10000]),
+              "StrokeFilled": rng.choice([0, 1]), "ShadowEnabled": rng.choice([0, 1]),
+              "ShadowDistance": rng.choice([-10000, -40, 3, 40, 10000]),
+              "FontSize": rng.choice([8, 24, 200]), "AlignLeft": rng.choice([0, 1])}
+    layer["state"].update(fields)
+    # Scrolling applies to upright text: no keyframe turns it.
+    for record in records(layer):
+        record["Angle"] = 0
+    t.valid = True
+    t.what.append("layers[0] scrolled: " + ", ".join(
+        f"{k} {v}" for k, v in fields.items() if k != "ScrollEnabled"))
+
+
 def bad_picture(campaign, t: Template, rng: random.Random, folder: str) -> str:
     """Points the picture layer at a file that cannot be read; returns its path."""
     which = rng.choice(["missing", "empty", "garbage", "short", "folder", "/dev/zero", "fifo",
@@ -801,7 +826,8 @@ def family_template(c, case: Case):
     tfolder, out = case.folder("t"), case.folder("out")
     shutil.copy(c.fixtures["logo.png"], os.path.join(tfolder, "logo.png"))
     t = Template()
-    variant = rng.choices(["mutate", "extreme", "huge", "path", "picture"], [40, 25, 10, 12, 13])[0]
+    variant = rng.choices(["mutate", "extreme", "huge", "path", "picture", "scroll"],
+                          [40, 25, 10, 12, 13, 15])[0]
     picture = None
     path = os.path.join(tfolder, "mark.tessaly.json")
     if variant == "mutate":
@@ -813,6 +839,8 @@ def family_template(c, case: Case):
         huge(t, rng)
     elif variant == "picture":
         picture = bad_picture(c, t, rng, tfolder)
+    elif variant == "scroll":
+        scrolling(t, rng)
     if variant == "path":
         path = bad_template_path(t, rng, tfolder)
     else:
@@ -839,7 +867,9 @@ def family_template(c, case: Case):
     reported = judge_files(case, run, before, watch, lambda p: None if render else c.durations[source])
     judge_status(case, run)
     if run.status == 2:
-        if picture is not None:
+        if t.valid:
+            case.fault("lie", f"a valid template was refused: {last_line(run.err)}")
+        elif picture is not None:
             if not (re.search("layer", run.err, re.I) and os.path.basename(picture) in run.err):
                 case.fault("lie", f"refused without naming the layer and {quote(picture)}: "
                                   f"{last_line(run.err)}")

@@ -88,6 +88,22 @@ void BM_Outlined(benchmark::State& state) {
         s.StrokeFillColor = MakeColor(200, 30, 30);
     });
 }
+// A pen far wider than the frame: the outline covers all of it.
+void BM_OutlinedThick(benchmark::State& state) {
+    Run(state, [&](TMyTEXT_LAYER& s) {
+        s.StrokeEnabled = 1;
+        s.StrokeWidth = static_cast<int>(state.range(1));
+    });
+}
+void BM_ScrollOutlinedThick(benchmark::State& state) {
+    Run(state, [](TMyTEXT_LAYER& s) {
+        s.ScrollEnabled = 1;
+        s.ScrollLength = 800;
+        s.ScrollInterval = 5;
+        s.StrokeEnabled = 1;
+        s.StrokeWidth = 10000;
+    });
+}
 void BM_Ellipse(benchmark::State& state) {
     Run(state, [](TMyTEXT_LAYER& s) {
         s.CircleEnabled = 1;
@@ -120,6 +136,10 @@ void BM_ScrollLoopFades(benchmark::State& state) {
 BENCHMARK(BM_Plain)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Turned30)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Outlined)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OutlinedThick)
+    ->ArgsProduct({{0, 1}, {300, 3000, 10000}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScrollOutlinedThick)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Ellipse)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Tiled30)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScrollLoopFades)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -65,10 +65,15 @@ class SampleRows {
 
     // Even-odd: a crossing flips every sample from its column on. The
     // crossings of a row come in pairs, so past the last one nothing is
-    // flipped.
+    // flipped. One right of the row flips none of its samples, but those
+    // up to its end still follow the crossings before it.
     void Flip(int s, double x) {
         const int64_t k = std::max<int64_t>(Column(x), 0);
-        if (k >= columns_) return;
+        if (k >= columns_) {
+            const auto last = static_cast<size_t>((columns_ - 1) >> 6);
+            Touch(last, last);
+            return;
+        }
         const auto w = static_cast<size_t>(k >> 6);
         bits_[s][w] ^= Word{1} << (k & 63);
         Touch(w, w);
@@ -92,10 +97,10 @@ class SampleRows {
         }
     }
 
-    // Pieces: the samples of [xa, xb) are covered.
-    void Cover(int s, double xa, double xb) {
-        const int64_t k0 = std::clamp<int64_t>(Column(xa), 0, columns_);
-        const int64_t k1 = std::clamp<int64_t>(Column(xb), 0, columns_);
+    // Pieces: the samples of [xa, xb) are covered, of columns [k0, k1)
+    // once clamped to the row.
+    int64_t Clamped(double x) const { return std::clamp<int64_t>(Column(x), 0, columns_); }
+    void Cover(int s, int64_t k0, int64_t k1) {
         if (k1 <= k0) return;
         auto& row = bits_[s];
         const auto w0 = static_cast<size_t>(k0 >> 6), w1 = static_cast<size_t>((k1 - 1) >> 6);
@@ -310,6 +315,7 @@ void Sample(const Outline& outline, const std::vector<uint32_t>& contours, FillR
     // Edges by their top; a piece's y range is that of its edges.
     struct Piece {
         double top, bottom;
+        double left, right;
         uint32_t first, last;  // its edges
     };
     std::vector<Edge> edges;
@@ -317,7 +323,7 @@ void Sample(const Outline& outline, const std::vector<uint32_t>& contours, FillR
     for (uint32_t c : contours) {
         const uint32_t begin = c == 0 ? 0 : outline.ends[c - 1];
         const uint32_t end = outline.ends[c];
-        Piece piece{kFarOff, -kFarOff, static_cast<uint32_t>(edges.size()), 0};
+        Piece piece{kFarOff, -kFarOff, kFarOff, -kFarOff, static_cast<uint32_t>(edges.size()), 0};
         for (uint32_t i = begin; i < end; ++i) {
             const QPointF a = outline.points[i] + offset;
             const QPointF b = outline.points[i + 1 < end ? i + 1 : begin] + offset;
@@ -328,6 +334,8 @@ void Sample(const Outline& outline, const std::vector<uint32_t>& contours, FillR
             edges.push_back({top.y(), bottom.y(), top.x(), slope, c});
             piece.top = std::min(piece.top, top.y());
             piece.bottom = std::max(piece.bottom, bottom.y());
+            piece.left = std::min({piece.left, a.x(), b.x()});
+            piece.right = std::max({piece.right, a.x(), b.x()});
         }
         piece.last = static_cast<uint32_t>(edges.size());
         if (piece.last > piece.first) pieces.push_back(piece);
@@ -355,18 +363,50 @@ void Sample(const Outline& outline, const std::vector<uint32_t>& contours, FillR
         }
         return;
     }
+    // A piece wholly left or right of the area covers none of its columns.
+    std::erase_if(pieces, [&](const Piece& p) {
+        return p.right <= area.left() || p.left >= area.left() + area.width();
+    });
     std::sort(pieces.begin(), pieces.end(),
               [](const Piece& a, const Piece& b) { return a.top < b.top; });
+    // Per sub-row, one stretch of columns [from, to) already set. A thick
+    // pen's pieces overlap far more than they add: a span inside the
+    // stretch, or a piece whose columns all lie in it, is passed over, and
+    // one that overlaps sets only what it adds, so a piece costs its own
+    // width at most and the row's width only once.
+    std::array<int64_t, kSamples> from{}, to{};
+    auto add = [&](int s, int64_t k0, int64_t k1) {
+        int64_t& f = from[s];
+        int64_t& t = to[s];
+        if (k0 >= f && k1 <= t) return;
+        if (k1 < f || k0 > t) {
+            samples.Cover(s, k0, k1);
+            if (k1 - k0 > t - f) {
+                f = k0;
+                t = k1;
+            }
+            return;
+        }
+        if (k0 < f) samples.Cover(s, k0, f);
+        if (k1 > t) samples.Cover(s, t, k1);
+        f = std::min(f, k0);
+        t = std::max(t, k1);
+    };
     std::vector<const Piece*> active;
     size_t next = 0;
     for (int y = area.top(); y <= area.bottom(); ++y) {
         while (next < pieces.size() && pieces[next].top < y + 1) active.push_back(&pieces[next++]);
         std::erase_if(active, [&](const Piece* p) { return p->bottom <= y; });
         samples.Clear();
+        from.fill(0);
+        to.fill(0);
         for (const Piece* piece : active) {
+            const int64_t pieceFrom = samples.Clamped(piece->left);
+            const int64_t pieceTo = samples.Clamped(piece->right);
             int first, last;
             SubRows(piece->top, piece->bottom, y, first, last);
             for (int s = first; s < last; ++s) {
+                if (pieceFrom >= from[s] && pieceTo <= to[s]) continue;
                 // A convex piece crosses a sample line in one span.
                 const double sy = SampleY(y, s);
                 double left = kFarOff, right = -kFarOff;
@@ -377,7 +417,7 @@ void Sample(const Outline& outline, const std::vector<uint32_t>& contours, FillR
                     left = std::min(left, x);
                     right = std::max(right, x);
                 }
-                if (left < right) samples.Cover(s, left, right);
+                if (left < right) add(s, samples.Clamped(left), samples.Clamped(right));
             }
         }
         EmitRow(samples, y, area, coverage);
@@ -469,6 +509,47 @@ Outline StrokeOutline(const Outline& outline, int width) {
         }
     }
     return stroke;
+}
+
+bool StrokeCovers(const Outline& outline, int width, const QRectF& area) {
+    // Every point of the pen's band lies within the half width of the
+    // contour, and every point within cos(pi / 16) of it lies in a piece:
+    // segments cover what is nearest to them, mitres and fans of at most
+    // pi / 8 a step the corners. A margin keeps rounding out of it.
+    const double reach = std::max(width, 1) / 2.0 * std::cos(std::numbers::pi / 16) - 1;
+    if (reach <= 0 || area.isEmpty()) return false;
+    const std::array<QPointF, 4> corners{area.topLeft(), area.topRight(), area.bottomLeft(),
+                                         area.bottomRight()};
+    uint32_t begin = 0;
+    for (uint32_t end : outline.ends) {
+        // Only contours of two distinct points or more are stroked.
+        const auto first = outline.points.begin() + begin;
+        const auto last = outline.points.begin() + end;
+        begin = end;
+        if (std::find_if(first, last, [&](const QPointF& p) { return p != *first; }) == last)
+            continue;
+        for (auto p = first; p != last; ++p) {
+            if (std::all_of(corners.begin(), corners.end(), [&](const QPointF& c) {
+                    return std::hypot(c.x() - p->x(), c.y() - p->y()) < reach;
+                }))
+                return true;
+        }
+    }
+    return false;
+}
+
+Coverage Solid(const QRect& area) {
+    Coverage coverage;
+    if (area.isEmpty()) return coverage;
+    coverage.area = area;
+    coverage.runs.reserve(static_cast<size_t>(area.height()));
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        coverage.runs.push_back({y, area.left(), area.width(),
+                                 static_cast<uint32_t>(static_cast<size_t>(y - area.top()) *
+                                                       static_cast<size_t>(area.width()))});
+    coverage.values.assign(static_cast<size_t>(area.width()) * static_cast<size_t>(area.height()),
+                           255);
+    return coverage;
 }
 
 void BlendCoverage(const Coverage& coverage, QRgb colour, QImage& image, QPoint origin) {

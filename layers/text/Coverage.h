@@ -58,6 +58,15 @@ Coverage Rasterise(const Outline& outline, FillRule rule, const QRect& clip,
 // contour, closed, with round joins; a width below 1 draws 1 pixel wide.
 Outline StrokeOutline(const Outline& outline, int width);
 
+// True when the band StrokeOutline(outline, width) makes covers every point
+// of `area` (found from the distances to its corners, so a thick pen's
+// coverage can be known without sampling its pieces).
+bool StrokeCovers(const Outline& outline, int width, const QRectF& area);
+
+// Full coverage of every pixel of `area`, as Rasterise gives it for an
+// outline that covers the whole clip.
+Coverage Solid(const QRect& area);
+
 // The colour, with its alpha scaled by the coverage, blended onto the
 // surface whose top left pixel sits at `origin`:
 //   a = round(coverage x alpha / 255), d = (c x a + d x (255 - a) + 127) div 255.

@@ -8,7 +8,10 @@ Shape MakeShape(Outline outlines, int penWidth, std::initializer_list<InkColours
         shape.filled = shape.filled || qAlpha(use.fill) != 0;
         shape.stroked = shape.stroked || (penWidth >= 0 && qAlpha(use.outline) != 0);
     }
-    if (shape.stroked) shape.band = StrokeOutline(outlines, penWidth);
+    if (shape.stroked) {
+        shape.band = StrokeOutline(outlines, penWidth);
+        shape.penWidth = penWidth;
+    }
     shape.outlines = std::move(outlines);
     return shape;
 }
@@ -16,7 +19,13 @@ Shape MakeShape(Outline outlines, int penWidth, std::initializer_list<InkColours
 InkCoverage RasteriseShape(const Shape& shape, const QRect& clip, QPointF offset) {
     InkCoverage coverage;
     if (shape.filled) coverage.fill = Rasterise(shape.outlines, FillRule::EvenOdd, clip, offset);
-    if (shape.stroked) coverage.band = Rasterise(shape.band, FillRule::ConvexPieces, clip, offset);
+    if (!shape.stroked) return coverage;
+    // A pen wider than the clip's distance from the text covers all of it;
+    // its pieces, mostly off the clip, need no sampling then.
+    if (StrokeCovers(shape.outlines, shape.penWidth, QRectF(clip).translated(-offset)))
+        coverage.band = Solid(clip);
+    else
+        coverage.band = Rasterise(shape.band, FillRule::ConvexPieces, clip, offset);
     return coverage;
 }
 

@@ -29,6 +29,7 @@ struct InkColours {
 struct Shape {
     Outline outlines;
     Outline band;
+    int penWidth = -1;
     bool filled = false, stroked = false;
 };
 // The shape as the uses need it: filled when any use fills, stroked with a

@@ -8,6 +8,7 @@
 
 #include <QImage>
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <QStringList>
 #include <array>
@@ -105,13 +106,30 @@ GeneralPlan PlanGeneral(const TextSettings& settings);
 // they touch, and copies it back.
 void DrawGeneral(const GeneralPlan& plan, QImage& frame, QImage& frameCopy);
 
-// The window's colour picture and its coverage mask, faded.
+// The window's colour picture and its coverage mask, faded: all of the
+// window or the part of it with its top left pixel at `at`.
 struct ScrollPicture {
     WorkBitmap colour, mask;
+    QPoint at;
 };
+// Where the copies of one line go in the window. The line is sampled once
+// with its first copy's baseline start at `at`; each copy is that coverage
+// moved by whole pixels, given as where the window's top left pixel lies in
+// the sampled line's pixels. Shadow copies (only with a shadow colour) are
+// drawn first, each list in order.
+struct ScrollCopies {
+    QPointF at;
+    std::vector<QPoint> shadows, texts;
+};
+std::vector<ScrollCopies> PlaceScrollCopies(const ScrollPlan& plan, double displacement);
 // The window with the text moved `displacement` pixels along the scroll
-// direction; with forOutput 0 it carries the editor's dashed border.
-ScrollPicture DrawScrollWindow(const ScrollPlan& plan, double displacement, uint8_t forOutput);
+// direction; with forOutput 0 it carries the editor's dashed border. With
+// `part` (in the window's pixels) only that part is drawn, as it is in the
+// whole window.
+ScrollPicture DrawScrollWindow(const ScrollPlan& plan, double displacement, uint8_t forOutput,
+                               std::optional<QRect> part = std::nullopt);
+// The part of the window that lands on a frame of `frame` size.
+QRect ScrollWindowOnFrame(const ScrollPlan& plan, QSize frame);
 void CompositeScrollWindow(const ScrollPlan& plan, const ScrollPicture& picture, int opacity,
                            QImage& frame);
 // Pixels the text has scrolled at the layer's `RenderTime`: one per

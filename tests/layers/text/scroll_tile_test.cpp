@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
 #include "layers/pixel/PixelOps.h"
 #include "layers/text/GlyphEngine.h"
@@ -186,6 +187,169 @@ TEST(ScrollWindow, TextOnAnEllipseIsDrawnAsWithoutScrolling) {
     EXPECT_EQ(scrolled->State.BoundsRight, still->State.BoundsRight);
     EXPECT_EQ(scrolled->State.BoundsBottom, still->State.BoundsBottom);
     EXPECT_NE(Rendered(*scrolled, frame, 4000000, 0), frame);
+}
+
+namespace {
+
+// A line of glyph-like contours (a bar, a star with sharp points, a
+// polygonal ring) with its baseline start at (0, 0).
+text::Outline LineOutline() {
+    text::Outline o;
+    o.points = {{1.5, -21}, {7.25, -21}, {7.25, 0}, {1.5, 0}};
+    o.CloseContour();
+    for (int k = 0; k < 10; ++k) {
+        const double r = k % 2 ? 4 : 11, a = k * std::numbers::pi / 5;
+        o.points.push_back({20 + r * std::sin(a), -10 - r * std::cos(a)});
+    }
+    o.CloseContour();
+    for (int k = 0; k < 24; ++k) {
+        const double a = k * std::numbers::pi / 12;
+        o.points.push_back({41.3 + 7.7 * std::cos(a), -8.6 + 9.4 * std::sin(a)});
+    }
+    o.CloseContour();
+    return o;
+}
+
+// The window drawn the plain way: each line sampled wherever it reaches,
+// its copies blended where `PlaceScrollCopies` puts them.
+text::ScrollPicture EveryPixelSampled(const text::ScrollPlan& plan, double displacement) {
+    const QRect everywhere(QPoint(-(1 << 29), -(1 << 29)), QPoint(1 << 29, 1 << 29));
+    text::ScrollPicture picture{WorkBitmap(plan.width, plan.height),
+                                WorkBitmap(plan.width, plan.height), QPoint()};
+    for (int y = 0; y < plan.height; ++y)
+        for (int x = 0; x < plan.width; ++x) {
+            uint8_t* p = picture.colour.Row(y) + 3 * x;
+            p[0] = static_cast<uint8_t>(qBlue(plan.background));
+            p[1] = static_cast<uint8_t>(qGreen(plan.background));
+            p[2] = static_cast<uint8_t>(qRed(plan.background));
+        }
+    const std::vector<text::ScrollCopies> placed = text::PlaceScrollCopies(plan, displacement);
+    for (size_t k = 0; k < placed.size(); ++k) {
+        const text::InkCoverage line =
+            text::RasteriseShape(plan.lines[k].shape, everywhere, placed[k].at);
+        for (const QPoint origin : placed[k].shadows) {
+            text::BlendInk(line, *plan.shadowColour, picture.colour, origin);
+            text::BlendInk(line, *plan.shadowMask, picture.mask, origin);
+        }
+        for (const QPoint origin : placed[k].texts) {
+            text::BlendInk(line, plan.textColour, picture.colour, origin);
+            text::BlendInk(line, plan.textMask, picture.mask, origin);
+        }
+    }
+    return picture;
+}
+
+int DifferingBytes(const WorkBitmap& a, const WorkBitmap& b) {
+    if (a.Width() != b.Width() || a.Height() != b.Height()) return -1;
+    int differing = 0;
+    for (int y = 0; y < a.Height(); ++y)
+        for (int i = 0; i < a.Stride(); ++i) differing += a.Row(y)[i] != b.Row(y)[i];
+    return differing;
+}
+
+}  // namespace
+
+TEST(ScrollWindow, ThickPensDrawAsSamplingTheWholeLine) {
+    // Only what the copies put into the window is sampled; the pixels are
+    // those of the line sampled wherever its pen reaches. Copies half in
+    // the window, looped copies entering from the other side, shadows on
+    // either side, pens from hairline to far wider than the window.
+    struct Case {
+        const char* name;
+        bool vertical, loop;
+        int shadow;  // 0: no shadow
+        std::vector<double> displacements;
+    };
+    const Case cases[] = {
+        {"across, looped", false, true, 3, {30, 0, 130.25, 1000.5}},
+        {"across, once", false, false, -5, {20, 75.5, 400}},
+        {"upwards, looped", true, true, 4, {30, 95.75, 333}},
+    };
+    const QRgb textFill = qRgba(200, 40, 30, 255), pen = qRgba(20, 60, 220, 200);
+    for (const Case& c : cases) {
+        text::ScrollPlan plan;
+        plan.vertical = c.vertical;
+        plan.width = c.vertical ? 70 : 96;
+        plan.height = c.vertical ? 90 : 40;
+        plan.startX = c.vertical ? 5 : plan.width;
+        plan.startY = c.vertical ? plan.height + 30 : 30;
+        plan.blockWidth = 56;
+        plan.lineCount = c.vertical ? 2 : 1;
+        plan.lineStep = 27;
+        plan.lineSpacing = 3;
+        plan.shadowDistance = c.shadow;
+        plan.outlined = true;
+        plan.loop = c.loop;
+        plan.background = qRgb(250, 240, 10);
+        plan.textColour = {textFill, pen};
+        plan.textMask = {qRgb(255, 255, 255), qRgb(255, 255, 255)};
+        if (c.shadow != 0) {
+            plan.shadowColour = text::InkColours{qRgba(90, 90, 90, 128), qRgba(90, 90, 90, 255)};
+            plan.shadowMask = text::InkColours{qRgb(128, 128, 128), qRgb(128, 128, 128)};
+        }
+        for (int width : {1, 24, 300, 1200}) {
+            plan.lines.clear();
+            for (int k = 0; k < plan.lineCount; ++k)
+                plan.lines.push_back({text::MakeShape(LineOutline(), width,
+                                                      {plan.textColour, plan.shadowColour.value_or(
+                                                                            text::InkColours())}),
+                                      0});
+            for (double displacement : c.displacements) {
+                SCOPED_TRACE(testing::Message()
+                             << c.name << ", pen " << width << ", at " << displacement);
+                const text::ScrollPicture drawn = text::DrawScrollWindow(plan, displacement, 1);
+                const text::ScrollPicture expected = EveryPixelSampled(plan, displacement);
+                EXPECT_EQ(DifferingBytes(drawn.colour, expected.colour), 0);
+                EXPECT_EQ(DifferingBytes(drawn.mask, expected.mask), 0);
+            }
+            // Some copy is in the window at the first displacement, and the
+            // widest pen covers all of it.
+            const text::ScrollPicture first = text::DrawScrollWindow(plan, c.displacements[0], 1);
+            int inked = 0;
+            for (int y = 0; y < first.mask.Height(); ++y)
+                for (int x = 0; x < first.mask.Width(); ++x) inked += first.mask.Row(y)[3 * x] != 0;
+            EXPECT_GT(inked, 0);
+            if (width == 1200) {
+                EXPECT_EQ(inked, plan.width * plan.height);
+            }
+        }
+    }
+}
+
+TEST(ScrollWindow, APartIsDrawnAsInTheWholeWindow) {
+    // Only the part on the frame is drawn; border, fades, shadow and loop
+    // copies there are those of the whole window.
+    for (bool vertical : {false, true}) {
+        auto layer = ScrollingLayer({"Part of", "it"}, vertical);
+        layer->State.ScrollLength = 300;
+        layer->State.ScrollLoop = layer->State.ScrollFadeIn = layer->State.ScrollFadeOut = 1;
+        layer->State.ShadowEnabled = 1;
+        layer->State.ShadowDistance = 4;
+        layer->State.StrokeEnabled = 1;
+        layer->State.StrokeWidth = 9;
+        layer->State.PosX = layer->State.PosY = 10;
+        const text::ScrollPlan plan = *PlanOf(*layer, QSize(640, 480)).scroll;
+        const text::ScrollPicture whole = text::DrawScrollWindow(plan, 77.5, 0);
+        ASSERT_EQ(whole.colour.Width(), plan.width);
+        for (const QRect part : {QRect(0, 0, 9, 5), QRect(3, 2, 40, 30),
+                                 QRect(plan.width - 50, plan.height - 20, 80, 60)}) {
+            SCOPED_TRACE(testing::Message() << (vertical ? "upwards " : "across ") << part.x());
+            const QRect inside = part.intersected(QRect(0, 0, plan.width, plan.height));
+            const text::ScrollPicture drawn = text::DrawScrollWindow(plan, 77.5, 0, part);
+            ASSERT_EQ(drawn.at, inside.topLeft());
+            ASSERT_EQ(drawn.colour.Width(), inside.width());
+            ASSERT_EQ(drawn.colour.Height(), inside.height());
+            int differing = 0;
+            for (int y = 0; y < inside.height(); ++y)
+                for (int i = 0; i < 3 * inside.width(); ++i) {
+                    const int at = 3 * inside.x() + i;
+                    differing += drawn.colour.Row(y)[i] != whole.colour.Row(y + inside.y())[at];
+                    differing += drawn.mask.Row(y)[i] != whole.mask.Row(y + inside.y())[at];
+                }
+            EXPECT_EQ(differing, 0);
+        }
+        EXPECT_TRUE(text::DrawScrollWindow(plan, 77.5, 0, QRect(-30, 0, 20, 20)).colour.IsEmpty());
+    }
 }
 
 TEST(TilePlacement, PlaneOfTwiceTheFrameWidthIsCentredOnTheFrame) {
