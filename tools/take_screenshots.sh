@@ -604,6 +604,7 @@ fr 155 75                      # on the line's first side: selected, with handle
 fr_drag 155 75 195 105         # the line moved by (40, 30)
 fr_drag 290 120 330 150        # its second point dragged
 set_box 840 257 5              # wider
+fr_drag 430 405 490 420 shift  # the ellipse by its left side, kept level with Shift
 fr 170 330                     # the rectangle's top side
 ed 636 257                     # its line colour
 colour=$(window '^Select Colo') || fail "no colour dialog"
@@ -632,11 +633,34 @@ close_editor '^Shape$'
 
 say "the shapes' watermark saved and converted"
 save_watermark "$work/Shapes.tessaly.json"
-[ "$(grep -c '"kind": "shape"' "$work/Shapes.tessaly.json")" = 4 ] \
-    || fail "the saved watermark does not hold the four shapes drawn"
-for part in '"Time": 1000000' '"Time": 4000000' '"LineWidth": 5' '"Closed": 1'; do
-    grep -qF "$part" "$work/Shapes.tessaly.json" || fail "the saved watermark lacks $part"
-done
+python3 - "$work/Shapes.tessaly.json" <<'CHECK' || fail "the saved shapes are not the ones drawn"
+import json, sys
+layers = [l for l in json.load(open(sys.argv[1]))["layers"] if l["kind"] == "shape"]
+shapes = {l["ShapeKind"]: l for l in layers}
+line, curve, box, ellipse = (shapes[k] for k in range(4))
+def near(points, expected):  # a screen pixel covers 1.6 frame pixels of the preview
+    return len(points) == len(expected) and all(
+        abs(a - b) <= 2 for p, q in zip(points, expected) for a, b in zip(p, q))
+checks = {
+    "four shapes, one of each kind": len(layers) == 4 and len(shapes) == 4,
+    "the line moved and its point dragged":
+        near(line["state"]["Points"], [[100, 90], [330, 150], [230, 280]]),
+    "the line closed, filled, wider": (line["state"]["Closed"], line["state"]["Filled"],
+                                       line["state"]["LineWidth"]) == (1, 1, 5),
+    "the curve's four points and arrow": len(curve["state"]["Points"]) == 4
+        and curve["state"]["ArrowHead"] == 1,
+    # The axis is chosen from the drag's first step on, which goes along y.
+    "the ellipse moved level": ellipse["state"]["Points"][0][0] - 430 >= 40
+        and abs(ellipse["state"]["Points"][0][1] - 330) <= 5,
+    "the rectangle keyed at 1 and 4 s": [k["Time"] for k in box["keyframes"]] == [1000000, 4000000],
+    "turned by 90 at the second key": [k["Angle"] for k in box["keyframes"]] == [0, 90],
+    "moved at the second key": near(box["keyframes"][1]["Points"], [[220, 370], [400, 490]]),
+    "recoloured": box["state"]["LineColor"].upper() == "#2050FF",
+}
+bad = [what for what, ok in checks.items() if not ok]
+if bad:
+    sys.exit("\n".join(bad))
+CHECK
 convert_into "$work/made-shapes" "$work/Shapes.tessaly.json"
 check_output "$work/made-shapes/Concert opening_(new).mkv" shape 4 1 1 2.4 4
 say "all done: $count files converted, the editors' previews match the output"
