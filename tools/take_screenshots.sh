@@ -4,7 +4,8 @@
 # into docs/screenshots/. Along the way it checks what a user would see:
 # a second start raising the first, a run with pause, resume and hide to
 # tray, the converted files playable; then the text editor, and the image
-# editor with the picture library (an example chosen, a picture imported);
+# editor with the picture library (an example chosen, a picture imported),
+# then the shape editor (each kind drawn with the mouse, one dropped);
 # after each editor the watermark is saved, converted by tessaly-batch and
 # compared with the editor's preview at and between its keys.
 #
@@ -202,18 +203,24 @@ psnr() {  # a b: their peak signal-to-noise ratio in dB
 }
 # The output keeps the source's 25 pictures a second: picture n is at n / 25 s.
 # Compare at such times only: the preview draws the layers at the playhead's
-# time, the output at its picture's.
+# time, the output at its picture's. The output carries colour at half the
+# resolution (4:2:0), which blurs thin coloured lines and edges such as a
+# shape's outline, so the previews are compared as they look after the same.
 check_output() {  # converted file, name, times a and b, seconds...
     # Each output picture must be near the preview kept at its time and
     # clearly further from the one at another time (b, or a at b).
     local made=$1 name=$2 a=$3 b=$4 t n same other
     shift 4
     for t in "$@"; do
+        ffmpeg -nostdin -v error -y -i "$work/$name-$t.png" -vf format=yuv420p,format=rgb24 \
+            "$work/$name-$t-420.png"
+    done
+    for t in "$@"; do
         n=$(awk -v s="$t" 'BEGIN { printf "%d", s * 25 + 0.5 }')
         ffmpeg -nostdin -v error -y -i "$made" -vf "select=eq(n\,$n)" -frames:v 1 \
             "$work/$name-output-$t.png"
-        same=$(psnr "$work/$name-output-$t.png" "$work/$name-$t.png")
-        other=$(psnr "$work/$name-output-$t.png" "$work/$name-$([ "$t" = "$b" ] && echo "$a" || echo "$b").png")
+        same=$(psnr "$work/$name-output-$t.png" "$work/$name-$t-420.png")
+        other=$(psnr "$work/$name-output-$t.png" "$work/$name-$([ "$t" = "$b" ] && echo "$a" || echo "$b")-420.png")
         say "output at $t s: $same dB from the editor's preview, $other dB from another time"
         [ "$same" -ge 30 ] && [ "$same" -ge $((other + 8)) ] \
             || fail "the output at $t s differs from the editor's preview"
@@ -530,4 +537,130 @@ for part in '"Time": 1000000' '"Time": 4000000' '"TileMode": 1' 'Example/User/01
 done
 convert_into "$work/made-pictures" "$work/Pictures.tessaly.json"
 check_output "$work/made-pictures/Concert opening_(new).mkv" image 4 1 1 2.4 4
+
+# --- the shape editor --------------------------------------------------------
+say "the shape editor on the same job"
+main_client 330 23   # the shape tool, on the job still selected
+editor=$(window '^Shape$') || fail "no shape editor"
+scale_y=489  # the timeline starts at (11, 459), the preview at (11, 30)
+seek_to 0
+# The preview shows the 720 x 576 video at 361 / 576 from (25.875, 30):
+# frame pixel (x, y) is at (25.875 + x * 361 / 576, 30 + y * 361 / 576).
+at_frame() {  # frame x, y -> "x y" in the editor's client area
+    awk -v x="$1" -v y="$2" 'BEGIN { printf "%d %d", 25.875 + x * 361 / 576 + 0.5, 30 + y * 361 / 576 + 0.5 }'
+}
+fr() {  # frame x, y [, button]: a click on the preview
+    local p
+    read -r -a p <<<"$(at_frame "$1" "$2")"
+    ed "${p[0]}" "${p[1]}" "${3:-1}"
+}
+fr_drag() {  # frame x0 y0 x1 y1 [key held]: a drag on the preview
+    local a b
+    read -r -a a <<<"$(at_frame "$1" "$2")"
+    read -r -a b <<<"$(at_frame "$3" "$4")"
+    ed_drag "${a[0]}" "${a[1]}" "${b[0]}" "${b[1]}" ${5:+"$5"}
+}
+set_box() {  # x, y of a spin box, value: typed in
+    ed "$1" "$2"
+    xdotool key ctrl+a
+    xdotool type --delay 30 "$3"
+    xdotool key Tab
+    sleep 0.3
+}
+
+say "four shapes drawn, one cancelled"
+ed 517 139                     # a closed line, filled
+ed 586 139
+ed 841 42                      # Add: the pointer is held to the preview
+fr 60 60
+fr 250 90
+fr 190 250
+fr 190 250 3                   # a right click finishes the line
+ed 720 93                      # a curve with an arrow
+ed 720 128
+ed 841 42
+fr 420 70
+fr 520 40
+fr 640 120
+fr 560 210
+xdotool key Escape             # Esc finishes it too
+sleep 0.4
+ed 517 192                     # a filled rectangle: two presses
+ed 517 218
+ed 841 42
+fr 80 330
+fr 260 450
+ed 720 192                     # an ellipse
+ed 841 42
+fr 430 330
+fr 640 480
+ed 517 85                      # a line with one point is dropped
+ed 841 42
+fr 360 530
+fr 360 530 3
+
+say "selected, dragged, a point moved, restyled"
+fr 155 75                      # on the line's first side: selected, with handles
+fr_drag 155 75 195 105         # the line moved by (40, 30)
+fr_drag 290 120 330 150        # its second point dragged
+set_box 840 257 5              # wider
+fr_drag 430 405 490 420 shift  # the ellipse by its left side, kept level with Shift
+fr 170 330                     # the rectangle's top side
+ed 636 257                     # its line colour
+colour=$(window '^Select Colo') || fail "no colour dialog"
+click "$colour" 418 343        # HTML
+xdotool key ctrl+a
+xdotool type --delay 20 "#2050ff"
+xdotool key Return
+sleep 0.4
+
+say "the rectangle keyed at two times, moved and turned at the second"
+seek_to 1
+ed 44 440                      # Add key
+seek_to 4
+ed 44 440
+fr_drag 170 330 310 370        # moved right and down
+set_box 650 329 2              # the rotation slider counts twice
+ed_drag 623 304 643 304        # 45 on the slider: turned by 90
+fr 215 120                     # the line selected again, its handles shown
+seek_to 2.4
+shot "$editor" shape-editor.png
+
+say "the shapes' preview at keys and between them"
+fr 700 560                     # nothing there: no handles in the previews
+keep_previews shape 1 2.4 4
+close_editor '^Shape$'
+
+say "the shapes' watermark saved and converted"
+save_watermark "$work/Shapes.tessaly.json"
+python3 - "$work/Shapes.tessaly.json" <<'CHECK' || fail "the saved shapes are not the ones drawn"
+import json, sys
+layers = [l for l in json.load(open(sys.argv[1]))["layers"] if l["kind"] == "shape"]
+shapes = {l["ShapeKind"]: l for l in layers}
+line, curve, box, ellipse = (shapes[k] for k in range(4))
+def near(points, expected):  # a screen pixel covers 1.6 frame pixels of the preview
+    return len(points) == len(expected) and all(
+        abs(a - b) <= 2 for p, q in zip(points, expected) for a, b in zip(p, q))
+checks = {
+    "four shapes, one of each kind": len(layers) == 4 and len(shapes) == 4,
+    "the line moved and its point dragged":
+        near(line["state"]["Points"], [[100, 90], [330, 150], [230, 280]]),
+    "the line closed, filled, wider": (line["state"]["Closed"], line["state"]["Filled"],
+                                       line["state"]["LineWidth"]) == (1, 1, 5),
+    "the curve's four points and arrow": len(curve["state"]["Points"]) == 4
+        and curve["state"]["ArrowHead"] == 1,
+    # The axis is chosen from the drag's first step on, which goes along y.
+    "the ellipse moved level": ellipse["state"]["Points"][0][0] - 430 >= 40
+        and abs(ellipse["state"]["Points"][0][1] - 330) <= 5,
+    "the rectangle keyed at 1 and 4 s": [k["Time"] for k in box["keyframes"]] == [1000000, 4000000],
+    "turned by 90 at the second key": [k["Angle"] for k in box["keyframes"]] == [0, 90],
+    "moved at the second key": near(box["keyframes"][1]["Points"], [[220, 370], [400, 490]]),
+    "recoloured": box["state"]["LineColor"].upper() == "#2050FF",
+}
+bad = [what for what, ok in checks.items() if not ok]
+if bad:
+    sys.exit("\n".join(bad))
+CHECK
+convert_into "$work/made-shapes" "$work/Shapes.tessaly.json"
+check_output "$work/made-shapes/Concert opening_(new).mkv" shape 4 1 1 2.4 4
 say "all done: $count files converted, the editors' previews match the output"

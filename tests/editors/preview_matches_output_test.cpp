@@ -1,5 +1,6 @@
 // What the editors preview is what the conversion writes: a watermark made
-// in the text or the image editor (a layer keyed at two times), saved as a
+// in the text, the image or the shape editor (a layer keyed at two times),
+// saved as a
 // template and drawn by `tessaly-batch render` at and between the keys,
 // gives the editor's preview picture exactly. Both sides decode the same
 // picture and draw on it with the same layer code, whose pixels depend only
@@ -8,19 +9,25 @@
 // the video's pictures (25 a second): the preview draws the layers at the
 // playhead's time, the output at its picture's.
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QProcess>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
 #include "conversion/WatermarkTemplate.h"
 #include "editors/ImageEditor.h"
+#include "editors/PreviewDisplay.h"
+#include "editors/ShapeEditor.h"
 #include "editors/TextEditor.h"
 #include "editors/TimelineView.h"
 #include "editors/TrackSlider.h"
 #include "layers/ImageLayer.h"
+#include "layers/SignLayer.h"
 #include "layers/TextLayer.h"
 #include "media/Decoder.h"
 #include "media_fixtures.h"
@@ -34,6 +41,8 @@ class PreviewMatchesOutputTest : public QObject {
     void keyedTextAtAndBetweenKeys();
     void keyedPictureAtAndBetweenKeys_data();
     void keyedPictureAtAndBetweenKeys();
+    void keyedShapeAtAndBetweenKeys_data();
+    void keyedShapeAtAndBetweenKeys();
 
   private:
     QString video_;
@@ -59,6 +68,36 @@ QImage RenderWithBatch(const QString& mark, const QString& video, double seconds
         return {};
     }
     return QImage(output).convertToFormat(QImage::Format_RGB32);
+}
+
+// Mouse input on the shape editor's preview at frame point f.
+QPoint DisplayPoint(PreviewDisplay* display, QPoint f, int frameWidth) {
+    const QRectF r = display->FrameRect();
+    const double scale = r.width() / frameWidth;
+    return QPointF(r.left() + f.x() * scale, r.top() + f.y() * scale).toPoint();
+}
+
+void MouseOnPreview(PreviewDisplay* display, QEvent::Type type, QPoint f, int frameWidth,
+                    Qt::MouseButton button = Qt::LeftButton, Qt::MouseButtons held = {}) {
+    const QPoint at = DisplayPoint(display, f, frameWidth);
+    QMouseEvent event(type, at, display->mapToGlobal(at), button, held, Qt::NoModifier);
+    QApplication::sendEvent(display, &event);
+}
+
+void ClickPreview(PreviewDisplay* display, QPoint f, int frameWidth,
+                  Qt::MouseButton button = Qt::LeftButton) {
+    MouseOnPreview(display, QEvent::MouseMove, f, frameWidth, Qt::NoButton);
+    MouseOnPreview(display, QEvent::MouseButtonPress, f, frameWidth, button, button);
+    MouseOnPreview(display, QEvent::MouseButtonRelease, f, frameWidth, button);
+}
+
+// Hovers, then drags with the left button in one step.
+void DragOnPreview(PreviewDisplay* display, QPoint from, QPoint to, int frameWidth) {
+    MouseOnPreview(display, QEvent::MouseMove, from, frameWidth, Qt::NoButton);
+    MouseOnPreview(display, QEvent::MouseButtonPress, from, frameWidth, Qt::LeftButton,
+                   Qt::LeftButton);
+    MouseOnPreview(display, QEvent::MouseMove, to, frameWidth, Qt::NoButton, Qt::LeftButton);
+    MouseOnPreview(display, QEvent::MouseButtonRelease, to, frameWidth, Qt::LeftButton);
 }
 
 void DragSlider(TrackSlider* slider, int dx) {
@@ -220,6 +259,76 @@ void PreviewMatchesOutputTest::keyedPictureAtAndBetweenKeys() {
     QCOMPARE(layer.CurrentFrame, animated ? 2 : 0);
     ClickTimelineAt(editor.Timeline(), 3.6);
     QCOMPARE(layer.CurrentFrame, animated ? 5 : 0);
+}
+
+void PreviewMatchesOutputTest::keyedShapeAtAndBetweenKeys_data() {
+    QTest::addColumn<QString>("radio");
+    QTest::addColumn<QString>("option");        // a check box of the kind, checked before drawing
+    QTest::addColumn<QList<QPoint>>("points");  // left presses, then a right press
+    QTest::addColumn<QPoint>("grab");           // on the shape, away from its points
+    QTest::addColumn<int>("turn");              // rotation slider offset at the second key
+    QTest::newRow("closed filled line")
+        << "line_radio"
+        << "line_close" << QList<QPoint>{{40, 40}, {120, 50}, {80, 110}} << QPoint(80, 45) << 0;
+    QTest::newRow("curve with an arrow")
+        << "BZ_RADIO"
+        << "curve_arrow" << QList<QPoint>{{30, 200}, {90, 196}, {150, 200}} << QPoint(60, 199) << 0;
+    QTest::newRow("filled rectangle, turned")
+        << "R_RADIO"
+        << "R_FILL" << QList<QPoint>{{100, 60}, {200, 140}} << QPoint(150, 60) << 30;
+}
+
+void PreviewMatchesOutputTest::keyedShapeAtAndBetweenKeys() {
+    QFETCH(QString, radio);
+    QFETCH(QString, option);
+    QFETCH(QList<QPoint>, points);
+    QFETCH(QPoint, grab);
+    QFETCH(int, turn);
+    QTemporaryDir dir;
+    EditorSession session;
+    WatermarkDocument document;
+    Decoder decoder;
+    ShapeEditor editor(session, document, decoder);
+    editor.show();
+    QVERIFY(editor.Activate(video_, duration_));
+    editor.Timeline()->SetScale(TimelineScale::Seconds);
+    const int width = session.PreviewFrame.width();
+    PreviewDisplay* display = editor.Display();
+    editor.findChild<QRadioButton*>(radio)->setChecked(true);
+    editor.findChild<QCheckBox*>(option)->setChecked(true);
+    if (radio == "line_radio") editor.findChild<QCheckBox*>("line_fill")->setChecked(true);
+    editor.AddShape();
+    for (const QPoint& p : points) ClickPreview(display, p, width);
+    if (editor.DrawnShape()) ClickPreview(display, points.back(), width, Qt::RightButton);
+    QCOMPARE(document.Layers().Count(), 1);
+    const auto& shape = static_cast<const TSignLayer&>(document.Layers().At(0));
+    QCOMPARE(shape.State.Points.size(), size_t(points.size()));
+    auto* addKey = editor.findChild<QToolButton*>("ADD_KEY");
+
+    ClickTimelineAt(editor.Timeline(), 1.0);
+    addKey->click();
+    ClickTimelineAt(editor.Timeline(), 3.0);
+    addKey->click();
+    DragOnPreview(display, grab, grab + QPoint(100, 20), width);
+    if (turn != 0) DragSlider(editor.findChild<TrackSlider*>("Rotate_JD"), turn);
+    DragSlider(editor.findChild<TrackSlider*>("Opacity_JD"), -50);
+    // The handles are the editor's own aid, never drawn into the output.
+    ClickPreview(display, {310, 5}, width);
+    QCOMPARE(shape.ShowHandles, 0);
+
+    ExpectOutputMatchesPreview(session, editor.Timeline(), document.Layers(), video_, dir,
+                               {1.0, 2.0, 2.4, 3.0, 3.6});
+    if (QTest::currentTestFailed()) return;
+    // Between the keys the shape really moved, faded and turned.
+    const TMySign_LAYER& first = *shape.Keyframes[0];
+    const TMySign_LAYER& second = *shape.Keyframes[1];
+    QCOMPARE(FixedToFloat(second.Points[0].X) - FixedToFloat(first.Points[0].X), 100.0);
+    ClickTimelineAt(editor.Timeline(), 2.0);
+    QCOMPARE(FixedToFloat(shape.State.Points[0].Y), FixedToFloat(first.Points[0].Y) + 10);
+    QVERIFY(shape.State.Opacity > second.Opacity && shape.State.Opacity < 255);
+    if (turn != 0)
+        QVERIFY(second.Angle != 0 && std::abs(shape.State.Angle) > 0 &&
+                std::abs(shape.State.Angle) < std::abs(second.Angle));
 }
 
 QTEST_MAIN(PreviewMatchesOutputTest)
