@@ -98,17 +98,12 @@ bool SingleInstance::Claim(const QString& workingFolder, const QStringList& path
     QLockFile lock(serverName_ + QStringLiteral(".lock"));
     lock.setStaleLockTime(0);
     const bool locked = lock.tryLock(5000);
-    QByteArray request = EncodeInstanceRequest(workingFolder, paths);
-    if (request.isEmpty()) {
-        qWarning("SingleInstance: too many files to hand over; only raising the running one");
-        request = EncodeInstanceRequest(workingFolder, {});
-    }
-    if (AskRunning(request)) return false;
+    if (AskRunning(workingFolder, paths)) return false;
     if (!locked) qWarning("SingleInstance: could not take the start lock; claiming anyway");
     return Listen();
 }
 
-bool SingleInstance::AskRunning(const QByteArray& request) {
+bool SingleInstance::AskRunning(const QString& workingFolder, const QStringList& paths) {
     QLocalSocket socket;
     socket.connectToServer(serverName_, QIODevice::WriteOnly);
     if (!socket.waitForConnected(kConnectMs)) return false;
@@ -117,6 +112,11 @@ bool SingleInstance::AskRunning(const QByteArray& request) {
                  qPrintable(serverName_));
         socket.abort();
         return false;
+    }
+    QByteArray request = EncodeInstanceRequest(workingFolder, paths);
+    if (request.isEmpty()) {
+        qWarning("SingleInstance: too many files to hand over; only raising the running one");
+        request = EncodeInstanceRequest(workingFolder, {});
     }
     socket.write(request);
     // Written data stays readable for the server after we hang up; what is

@@ -61,7 +61,7 @@ class SingleInstance : public QObject {
     void openRequested(const QStringList& paths);
 
   private:
-    bool AskRunning(const QByteArray& request);
+    bool AskRunning(const QString& workingFolder, const QStringList& paths);
     bool Listen();
     void OnNewConnection();
     void ReadRequest(QLocalSocket* socket);
