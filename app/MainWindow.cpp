@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 
 #include <QActionGroup>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -18,6 +19,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QWheelEvent>
+#include <utility>
 
 #include "app/AboutWindow.h"
 #include "app/MainWindowIcons.h"
@@ -626,7 +628,10 @@ void MainWindow::OpenOutputFolder() {
 
 void MainWindow::OpenWatermark() {
     const QString path = chooser_(this, false);
-    if (path.isEmpty()) return;
+    if (!path.isEmpty()) OpenWatermarkFile(path);
+}
+
+void MainWindow::OpenWatermarkFile(const QString& path) {
     QString error;
     std::vector<MissingPicture> missing;
     if (!LoadWatermarkTemplateInto(path, document_.Layers(), document_.Effects(), &error,
@@ -646,6 +651,31 @@ void MainWindow::OpenWatermark() {
         }
     }
     display_->update();
+}
+
+void MainWindow::OpenPaths(const QStringList& paths) {
+    pendingPaths_ += paths;
+    OpenPendingPaths();
+}
+
+void MainWindow::OpenPendingPaths() {
+    if (pendingPaths_.isEmpty() || closing_ || !isVisible() || QApplication::activeModalWidget())
+        return;
+    const QStringList paths = std::exchange(pendingPaths_, {});
+    QStringList videos;
+    QStringList folders;
+    for (const QString& path : paths) {
+        if (QFileInfo(path).isDir()) {
+            folders << (path.endsWith(u'/') ? path : path + u'/');
+        } else if (path.endsWith(QLatin1String(kTemplateSuffix), Qt::CaseInsensitive)) {
+            OpenWatermarkFile(path);
+        } else {
+            videos << path;
+        }
+    }
+    // The adds probe in the background and report when each batch is done.
+    if (!videos.isEmpty()) adder_->StartAddingFiles(videos);
+    for (const QString& folder : folders) adder_->StartAddingFolder(folder);
 }
 
 void MainWindow::SaveWatermark() {
@@ -679,8 +709,17 @@ QString MainWindow::HomePage() const {
                               QStringLiteral("https://tessaly.example"));
 }
 
+bool MainWindow::event(QEvent* event) {
+    // A modal window in front has closed: files handed over meanwhile wait
+    // for its event loop to end.
+    if (event->type() == QEvent::WindowUnblocked)
+        QTimer::singleShot(0, this, &MainWindow::OpenPendingPaths);
+    return QMainWindow::event(event);
+}
+
 void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
+    QTimer::singleShot(0, this, &MainWindow::OpenPendingPaths);
     if (const QScreen* screen = this->screen()) {
         QRect frame = frameGeometry();
         frame.moveCenter(screen->availableGeometry().center());

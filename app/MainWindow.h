@@ -122,7 +122,18 @@ class MainWindow : public QMainWindow {
     void ShowAbout();
     void OpenOutputFolder();
     void OpenWatermark();
+    // Open Watermark... once a file is chosen: the template replaces the
+    // watermark, or a message says why it did not.
+    void OpenWatermarkFile(const QString& path);
     void SaveWatermark();
+    // Files from the command line or from a later start, as absolute paths:
+    // a folder is added as Add Folder adds one, a watermark template
+    // (*.tessaly.json) opened as Open Watermark... opens one (several in
+    // turn, so the last good one stays), anything else goes to Add Files in
+    // one batch; each with the messages of its command. Held while this
+    // window is hidden or a modal window (an editor, a dialog, a message) is
+    // open, and taken once this window is back in front.
+    void OpenPaths(const QStringList& paths);
     void HideToTray();
     // `snap_button`: saves the snapshot and says where in the status line
     // (a click there opens the folder). The file's path, empty when none.
@@ -139,6 +150,7 @@ class MainWindow : public QMainWindow {
     QString HomePage() const;
 
   protected:
+    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -154,6 +166,8 @@ class MainWindow : public QMainWindow {
     // Opens a watermark editor on the selected job: the player stops, this
     // window hides while the editor is open and comes back after.
     void OpenEditor(EditorWindow* editor);
+    // Takes the held paths of OpenPaths when nothing is in the way.
+    void OpenPendingPaths();
 
     Settings settings_;
     // Declared before the encoder and the player so that they outlive
@@ -173,6 +187,7 @@ class MainWindow : public QMainWindow {
     std::unique_ptr<AddCommands> adder_;
     JobListEnabling enabling_;
     bool closing_ = false;
+    QStringList pendingPaths_;  // OpenPaths' files not yet taken
     // What the watermark editors share, and their undo history.
     EditorSession editorSession_;
     WatermarkHistory history_;

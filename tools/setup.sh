@@ -16,6 +16,7 @@ packages=(
     libgtest-dev libbenchmark-dev
     ffmpeg xvfb xauth dbus-daemon strace
     clang-format
+    desktop-file-utils appstream libxml2-utils shared-mime-info libglib2.0-bin help2man
 )
 
 install_missing() {

@@ -16,14 +16,14 @@
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QWidget>
+#include <optional>
+
+#include "app/startup/InstanceRequest.h"
 
 namespace {
 
-const QByteArray kRaise = QByteArrayLiteral("raise\n");
 constexpr int kConnectMs = 1000;
 constexpr int kWriteMs = 2000;
-// A request is one short line; anything longer is not one of ours.
-constexpr qint64 kMaxRequest = 64;
 
 // A folder of this user's that nobody else may enter or change, and no link.
 bool IsPrivateFolder(const QString& path) {
@@ -86,7 +86,7 @@ bool SingleInstance::PeerIsUser(qintptr socketDescriptor, uid_t uid) {
            size == sizeof(peer) && peer.uid == uid;
 }
 
-bool SingleInstance::Claim() {
+bool SingleInstance::Claim(const QString& workingFolder, const QStringList& paths) {
     if (server_) return true;
     if (serverName_.isEmpty()) {
         qWarning("SingleInstance: no private runtime folder; running without the guard");
@@ -98,12 +98,12 @@ bool SingleInstance::Claim() {
     QLockFile lock(serverName_ + QStringLiteral(".lock"));
     lock.setStaleLockTime(0);
     const bool locked = lock.tryLock(5000);
-    if (AskRunningToRaise()) return false;
+    if (AskRunning(workingFolder, paths)) return false;
     if (!locked) qWarning("SingleInstance: could not take the start lock; claiming anyway");
     return Listen();
 }
 
-bool SingleInstance::AskRunningToRaise() {
+bool SingleInstance::AskRunning(const QString& workingFolder, const QStringList& paths) {
     QLocalSocket socket;
     socket.connectToServer(serverName_, QIODevice::WriteOnly);
     if (!socket.waitForConnected(kConnectMs)) return false;
@@ -113,11 +113,18 @@ bool SingleInstance::AskRunningToRaise() {
         socket.abort();
         return false;
     }
-    socket.write(kRaise);
-    // Written data stays readable for the server after we hang up.
-    if (!socket.waitForBytesWritten(kWriteMs) && socket.bytesToWrite() > 0) {
-        qWarning("SingleInstance: the running instance did not take the request");
+    QByteArray request = EncodeInstanceRequest(workingFolder, paths);
+    if (request.isEmpty()) {
+        qWarning("SingleInstance: too many files to hand over; only raising the running one");
+        request = EncodeInstanceRequest(workingFolder, {});
     }
+    socket.write(request);
+    // Written data stays readable for the server after we hang up; what is
+    // still in our buffer would go with this process.
+    while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(kWriteMs)) {
+    }
+    if (socket.bytesToWrite() > 0)
+        qWarning("SingleInstance: the running instance did not take the request");
     socket.disconnectFromServer();
     return true;
 }
@@ -156,13 +163,19 @@ void SingleInstance::OnNewConnection() {
 }
 
 void SingleInstance::ReadRequest(QLocalSocket* socket) {
-    if (!socket->canReadLine()) {
-        if (socket->bytesAvailable() > kMaxRequest) socket->abort();
+    // The length is judged from the first bytes, so a long request is read
+    // once it is whole and a bad one is dropped before it is buffered.
+    const qint64 length = InstanceRequestLength(socket->peek(16));
+    if (length < 0) {
+        socket->abort();
         return;
     }
-    const QByteArray line = socket->readLine(kMaxRequest + 1);
+    if (length == 0 || socket->bytesAvailable() < length) return;
+    const std::optional<InstanceRequest> request = DecodeInstanceRequest(socket->read(length));
     socket->disconnectFromServer();
-    if (line == kRaise) emit raiseRequested();
+    if (!request) return;
+    emit raiseRequested();
+    if (request->open) emit openRequested(request->paths);
 }
 
 void RaiseWindow(QWidget* window) {

@@ -5,13 +5,16 @@
 // to the user ($XDG_RUNTIME_DIR, else a 0700 folder of the user's own in the
 // temporary folder), so two installations, or two users of one, run side by
 // side. A later start finds the listener, makes sure it belongs to the same
-// user (SO_PEERCRED), asks it to raise its window and leaves without a word.
-// A socket of anybody else never stops the program from starting.
+// user (SO_PEERCRED), asks it to raise its window (handing over the files of
+// its command line, see InstanceRequest.h) and leaves without a word. A
+// socket of anybody else never stops the program from starting, and only the
+// user's own starts are listened to.
 
 #include <sys/types.h>
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 class QLocalServer;
 class QLocalSocket;
@@ -42,10 +45,11 @@ class SingleInstance : public QObject {
 
     // True for the first instance, which from now on listens for others.
     // False when another instance of the same user answers: it has been asked
-    // to raise its window and the caller should end quietly. A socket left by
-    // a crashed instance (nobody answers) or held by another user is removed
+    // to raise its window and to open `paths` (relative ones against
+    // `workingFolder`), and the caller should end quietly. A socket left by a
+    // crashed instance (nobody answers) or held by another user is removed
     // and taken over; without a runtime folder the program runs unguarded.
-    bool Claim();
+    bool Claim(const QString& workingFolder = QString(), const QStringList& paths = {});
 
     bool IsPrimary() const { return server_ != nullptr; }
     const QString& ServerName() const { return serverName_; }
@@ -53,9 +57,11 @@ class SingleInstance : public QObject {
   signals:
     // Another start asked this instance to come to the front.
     void raiseRequested();
+    // ... and to open these files (absolute paths); follows raiseRequested.
+    void openRequested(const QStringList& paths);
 
   private:
-    bool AskRunningToRaise();
+    bool AskRunning(const QString& workingFolder, const QStringList& paths);
     bool Listen();
     void OnNewConnection();
     void ReadRequest(QLocalSocket* socket);

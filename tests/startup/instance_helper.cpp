@@ -1,9 +1,11 @@
 // Claims the single instance like the program does. First instance: prints
 // "claimed", then "raised" when another start asks, and exits 0 (or 3 when
 // nobody asks within ten seconds). Later instance: exits 1 without a word.
-// An optional argument overrides the server name.
+// An optional argument overrides the server name; the ones after it are
+// files handed to the running instance.
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QTimer>
 #include <cstdio>
 
@@ -17,7 +19,7 @@ int main(int argc, char* argv[]) {
     SingleInstance named(args.size() > 1 ? args.at(1) : QString());
     if (args.size() > 1) used = &named;
 
-    if (!used->Claim()) return 1;
+    if (!used->Claim(QDir::currentPath(), args.mid(2))) return 1;
     std::printf("claimed\n");
     std::fflush(stdout);
     QObject::connect(used, &SingleInstance::raiseRequested, &app, [] {

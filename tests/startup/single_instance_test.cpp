@@ -1,7 +1,7 @@
 // One instance per installation: within one process under test names, across
 // real processes with the helper program, after a crash, in a runtime folder
-// of the user's own, never stopped by another user's socket, and raising the
-// window.
+// of the user's own, never stopped by another user's socket, handing a later
+// start's files over, and raising the window.
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -120,6 +120,54 @@ class SingleInstanceTest : public QObject {
         QVERIFY(stranger.waitForBytesWritten(2000));
         QTest::qWait(200);
         QCOMPARE(raised.size(), 1);
+    }
+
+    void laterStartHandsItsFilesOver() {
+        SingleInstance first(TestName("files"));
+        QSignalSpy raised(&first, &SingleInstance::raiseRequested);
+        QSignalSpy opened(&first, &SingleInstance::openRequested);
+        QVERIFY(first.Claim());
+
+        // Relative paths are the later start's, resolved in its folder.
+        SingleInstance second(TestName("files"));
+        QVERIFY(!second.Claim(QStringLiteral("/data/later"), {"a.mp4", "/x/t.tessaly.json"}));
+        QVERIFY(opened.wait(5000));
+        QCOMPARE(raised.size(), 1);
+        QCOMPARE(opened.takeFirst().at(0).toStringList(),
+                 (QStringList{"/data/later/a.mp4", "/x/t.tessaly.json"}));
+
+        // A long command line from another process arrives whole, however
+        // the socket splits it.
+        QStringList many{TestName("files")};
+        for (int i = 0; i < 3000; ++i)
+            many << QStringLiteral("folder/%1/").arg(i) + QString(200, u'v') + ".mp4";
+        QProcess third;
+        third.setWorkingDirectory(QStringLiteral("/"));
+        third.start(QStringLiteral(TESSALY_INSTANCE_HELPER), many);
+        QVERIFY(opened.wait(20000));
+        QVERIFY(third.waitForFinished(20000));
+        QCOMPARE(third.exitCode(), 1);
+        const QStringList got = opened.takeFirst().at(0).toStringList();
+        QCOMPARE(got.size(), 3000);
+        QCOMPARE(got.last(), "/" + many.last());
+
+        // A peer announcing a frame past the ceiling is cut off before it is
+        // buffered; one that sends a bad frame gets nothing done.
+        QLocalSocket greedy;
+        greedy.connectToServer(first.ServerName());
+        QVERIFY(greedy.waitForConnected(2000));
+        greedy.write(QByteArray("open\n\x7f\xff\xff\xff", 9));
+        QVERIFY(greedy.waitForBytesWritten(2000));
+        QTRY_COMPARE_WITH_TIMEOUT(greedy.state(), QLocalSocket::UnconnectedState, 5000);
+        QLocalSocket garbled;
+        garbled.connectToServer(first.ServerName());
+        QVERIFY(garbled.waitForConnected(2000));
+        // The frame holds 5 bytes, its record claims 9.
+        garbled.write(QByteArray("open\n\0\0\0\x05\0\0\0\x09/", 14));
+        QVERIFY(garbled.waitForBytesWritten(2000));
+        QTRY_COMPARE_WITH_TIMEOUT(garbled.state(), QLocalSocket::UnconnectedState, 5000);
+        QCOMPARE(raised.size(), 2);
+        QVERIFY(opened.isEmpty());
     }
 
     void nameIsFreedWhenTheFirstEnds() {
