@@ -33,7 +33,7 @@ int main(int argc, char* argv[]) {
     Settings settings = Settings::ForProgram(programDir);
     MainWindow window(Settings::ForProgram(programDir));
     // The old-film effect's grain clip stays open for the whole run.
-    window.Film().OpenClip(programDir + QStringLiteral("/Data/oldfilm.dat"));
+    window.Film().OpenClip(settings.DataDir() + QStringLiteral("/Data/oldfilm.dat"));
     QObject::connect(&instance, &SingleInstance::raiseRequested, &window,
                      [&window] { RaiseWindow(&window); });
     {
