@@ -12,16 +12,16 @@ set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEBIAN_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# The long description; CPack puts the summary above it and formats both.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "burns a watermark into every frame of a batch of videos
- Tessaly puts layers of text, pictures (animated ones too) and drawn shapes,
- animated by keyframes on a timeline, and whole-frame effects such as the old
- film look into every frame of a batch of videos, checked in a built-in player
- and converted to a chosen format.
- .
- The package holds the program (tessaly), the headless batch command
- (tessaly-batch), which converts with a saved watermark template and can run
- as one of many workers of a cluster job, and their data.")
+    "Tessaly puts layers of text, pictures (animated ones too) and drawn shapes,
+animated by keyframes on a timeline, and whole-frame effects such as the old
+film look into every frame of a batch of videos, checked in a built-in player
+and converted to a chosen format.
+
+The package holds the program (tessaly), the headless batch command
+(tessaly-batch), which converts with a saved watermark template and can run
+as one of many workers of a cluster job, and their data.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Loaded as plugins, so dpkg-shlibdeps cannot see them: the picture formats
