@@ -70,7 +70,8 @@ for file in "${files[@]}"; do
     case $file in
     ./usr/bin/tessaly | ./usr/bin/tessaly-batch | ./usr/bin/tessaly-upgrade) ;;
     ./usr/share/tessaly/* | ./usr/share/man/man1/* | ./usr/share/bash-completion/completions/*) ;;
-    ./usr/share/applications/* | ./usr/share/metainfo/* | ./usr/share/icons/* | ./usr/share/mime/*) ;;
+    ./usr/share/applications/* | ./usr/share/metainfo/* | ./usr/share/icons/* | ./usr/share/mime/* | \
+        ./usr/share/pixmaps/*) ;; # the desktop integration
     *) fail "unexpected file $file" ;;
     esac
 done
