@@ -696,7 +696,7 @@ void MainWindow::HideToTray() {
 
 QString MainWindow::HelpFile() const {
     return settings_.ReadText(QLatin1String(kHelpFileKey),
-                              settings_.ProgramDir() + QStringLiteral("/Help/index.html"));
+                              settings_.DataDir() + QStringLiteral("/Help/index.html"));
 }
 
 QString MainWindow::SupportMail() const {

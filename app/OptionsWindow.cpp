@@ -215,7 +215,7 @@ void OptionsWindow::SetAfterDone(int index) {
 }
 
 QString OptionsWindow::DefaultSoundFile() const {
-    return QDir(settings_.ProgramDir()).filePath(QStringLiteral("Complete.wav"));
+    return QDir(settings_.DataDir()).filePath(QStringLiteral("Complete.wav"));
 }
 
 void OptionsWindow::showEvent(QShowEvent* event) {

@@ -49,7 +49,7 @@ class OptionsWindow : public QDialog {
     // ignored.
     void SetAfterDone(int index);
 
-    // The sound file offered by Reset: Complete.wav in the program folder.
+    // The sound file offered by Reset: Complete.wav in the data folder.
     QString DefaultSoundFile() const;
 
     // The one update check of the program: the check-now button starts it

@@ -57,7 +57,7 @@ int main(int argc, char* argv[]) {
     Settings settings = Settings::ForProgram(programDir);
     MainWindow window(Settings::ForProgram(programDir));
     // The old-film effect's grain clip stays open for the whole run.
-    window.Film().OpenClip(programDir + QStringLiteral("/Data/oldfilm.dat"));
+    window.Film().OpenClip(settings.DataDir() + QStringLiteral("/Data/oldfilm.dat"));
     // Files wait in the window until it is shown after the splash: this
     // start's own first, then any handed over meanwhile.
     window.OpenPaths(AbsolutePaths(QDir::currentPath(), command.paths));

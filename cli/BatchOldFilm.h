@@ -7,7 +7,7 @@
 
 class OldFilm;
 
-// With a non-zero strength: opens <program folder>/Data/oldfilm.dat in
+// With a non-zero strength: opens Data/oldfilm.dat of the data folder in
 // `film` (a warning on `err` when it cannot, and the effect draws without
 // grain) and draws `strength` fresh scratches for frames `width` pixels wide.
 void PrepareOldFilm(OldFilm& film, int strength, int width, const char* command, QTextStream& err);

@@ -127,6 +127,16 @@ void UpdateCheck::OnManifest(const std::optional<QByteArray>& body, HttpFetch::F
     // The user sees where a link leads before agreeing to go there.
     QString news = manifest.message;
     if (manifest.hasLink) news += manifest.link.trimmed();
+    if (!settings_.Portable()) {
+        // An installation the package manager owns is never changed by the
+        // program: the news is told, nothing is downloaded or opened.
+        while (!news.isEmpty() && news.back().isSpace()) news.chop(1);
+        if (!news.isEmpty()) news += QStringLiteral("\n\n");
+        hooks_.message(MessageParent(), news + QLatin1String(kPackagedUpdates),
+                       QLatin1String(kTips));
+        End();
+        return;
+    }
     if (!hooks_.question(MessageParent(), news, QLatin1String(kTips))) {
         End();
         return;

@@ -4,7 +4,9 @@
 // fetch "up.txt", the manifest, and use it only when its digest is in the
 // verified list; compare its version with the program's, show the news (as
 // plain text, with the link it leads to), and either open the link or show
-// the update window with the listed files. The reporting form
+// the update window with the listed files. An installation that is not
+// portable (Settings::Portable) only tells the news and that its updates
+// come with the system's package manager. The reporting form
 // (the Options window's check-now button, Help > "Check Update") also says
 // when there is nothing new or no connection; the quiet form (the schedule
 // at start) keeps those two to itself. The check waits in the event loop,

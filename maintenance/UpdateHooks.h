@@ -37,4 +37,6 @@ inline constexpr char kDownloadFinished[] =
 inline constexpr char kRestartFailed[] =
     "Restart failed, please close other programs and try again.";
 inline constexpr char kExitQuestion[] = "In updating process, are you sure to exit?";
+inline constexpr char kPackagedUpdates[] =
+    "Updates of this installation come with the system's package manager.";
 }  // namespace update_text

@@ -11,6 +11,8 @@
 #include <optional>
 #include <utility>
 
+#include "settings/ProgramPlaces.h"
+
 // The file is read and written by a small INI reader of our own rather than
 // QSettings: QSettings keeps a per-process copy of each file and trusts it
 // while the file's size and modification time look unchanged, so an edit made
@@ -166,16 +168,23 @@ QString DataFolder(const QString& base, const QString& sub) {
 }  // namespace
 
 Settings::Settings(QString iniPath, QString programDir)
-    : iniPath_(std::move(iniPath)), programDir_(std::move(programDir)) {}
+    : iniPath_(std::move(iniPath)),
+      programDir_(std::move(programDir)),
+      dataDir_(PlacesFor(programDir_).dataDir) {}
 
 Settings Settings::ForProgram(const QString& programDir) {
-    if (QFileInfo(programDir).isWritable()) {
+    if (QFileInfo(programDir).isWritable() && !PlacesFor(programDir).installedLayout) {
         return Settings(WithSlash(programDir) + QStringLiteral("Setup.ini"), programDir);
     }
     const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     Settings settings(WithSlash(config) + QStringLiteral("tessaly/Setup.ini"), programDir);
     settings.installed_ = true;
     return settings;
+}
+
+bool Settings::Portable() const {
+    return !installed_ && QFileInfo(programDir_).isWritable() &&
+           !PlacesFor(programDir_).installedLayout;
 }
 
 QString Settings::ReadText(const QString& key, const QString& fallback) const {
@@ -242,7 +251,7 @@ void Settings::SetSnap(const QString& format) {
 }
 
 QString Settings::SoundFile() const {
-    return ReadText(kSoundFile, WithSlash(programDir_) + QStringLiteral("Complete.wav"));
+    return ReadText(kSoundFile, WithSlash(dataDir_) + QStringLiteral("Complete.wav"));
 }
 
 void Settings::SetSoundFile(const QString& path) {

@@ -13,15 +13,23 @@ class Settings {
     Settings(QString iniPath, QString programDir);
 
     // The settings of this installation: Setup.ini beside the program when
-    // the program's folder is writable (a portable install such as the build
-    // tree), else $XDG_CONFIG_HOME/tessaly/Setup.ini (an installed program).
+    // the program's folder is writable and holds a portable install (such as
+    // the build tree), else $XDG_CONFIG_HOME/tessaly/Setup.ini (an installed
+    // program: a folder it may not write, or the installed layout of
+    // ProgramPlaces).
     static Settings ForProgram(const QString& programDir);
 
     const QString& IniPath() const { return iniPath_; }
     const QString& ProgramDir() const { return programDir_; }
+    // The read-only data (PlacesFor): beside the program, or the installed
+    // prefix's share/tessaly; no trailing slash.
+    const QString& DataDir() const { return dataDir_; }
     // True when the settings live in the user's config folder because the
-    // program's folder is not writable.
+    // program is installed.
     bool Installed() const { return installed_; }
+    // True for a portable install that may replace its own files: settings
+    // beside the program, its folder writable, and not the installed layout.
+    bool Portable() const;
 
     // Default output folders, computed at every read and never created:
     // portable: <programDir>/OutputVideo/ (OutputPicture/) when that folder
@@ -71,5 +79,6 @@ class Settings {
   private:
     QString iniPath_;
     QString programDir_;
+    QString dataDir_;
     bool installed_ = false;
 };

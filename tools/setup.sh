@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and then either starts the program
-# ("run", Release tree) or runs every test ("test", sanitizer tree).
+# ("run", Release tree), runs every test ("test", sanitizer tree) or makes
+# the Debian package of the Release tree ("package", build/package/).
 set -euo pipefail
 
 mode=${1:-run}
@@ -17,6 +18,7 @@ packages=(
     ffmpeg xvfb xauth dbus-daemon strace
     clang-format
     desktop-file-utils appstream libxml2-utils shared-mime-info libglib2.0-bin help2man
+    dpkg-dev file
 )
 
 install_missing() {
@@ -67,8 +69,15 @@ test)
     cd "$root/build/test"
     ctest --output-on-failure -j "$jobs"
     ;;
+package)
+    configure_and_build "$root/build/release" -DCMAKE_BUILD_TYPE=Release -DTESSALY_TESTS=OFF
+    rm -f "$root"/build/package/tessaly_*.deb
+    (cd "$root/build/release" && cpack -G DEB -B "$root/build/package")
+    deb=$(ls "$root"/build/package/tessaly_*.deb)
+    echo "setup: made $deb; install it with: sudo apt-get install $deb"
+    ;;
 *)
-    echo "usage: $0 run|test" >&2
+    echo "usage: $0 run|test|package" >&2
     exit 2
     ;;
 esac

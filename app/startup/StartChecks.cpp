@@ -4,14 +4,16 @@
 #include <QFileInfo>
 #include <QMessageBox>
 
+#include "settings/ProgramPlaces.h"
+
 QStringList RequiredProgramFiles() {
     // The old-film effect's grain clip. The FFmpeg libraries are linked, so the
     // system loader has already refused to start without them.
     return {QStringLiteral("Data/oldfilm.dat")};
 }
 
-QStringList MissingProgramFiles(const QString& programDir, const QStringList& required) {
-    const QDir dir(programDir);
+QStringList MissingProgramFiles(const QString& dataDir, const QStringList& required) {
+    const QDir dir(dataDir);
     QStringList missing;
     for (const QString& name : required) {
         const QFileInfo info(dir.filePath(name));
@@ -21,7 +23,7 @@ QStringList MissingProgramFiles(const QString& programDir, const QStringList& re
 }
 
 QString StartCheckMessage(const QString& programDir) {
-    if (MissingProgramFiles(programDir).isEmpty()) return {};
+    if (MissingProgramFiles(PlacesFor(programDir).dataDir).isEmpty()) return {};
     return QStringLiteral("Can not find required files, please reinstall!");
 }
 

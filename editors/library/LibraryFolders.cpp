@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include "settings/ProgramPlaces.h"
+
 namespace {
 
 QString WithSlash(QString folder) {
@@ -20,10 +22,12 @@ QString LibraryFolders::CategoryFolder(int category) const {
 
 LibraryFolders LibraryFoldersFor(const QString& programDir) {
     LibraryFolders folders;
-    folders.examples = WithSlash(programDir) + QStringLiteral("Example/");
+    const ProgramPlaces places = PlacesFor(programDir);
+    folders.examples = WithSlash(places.dataDir) + QStringLiteral("Example/");
     const QFileInfo examples(folders.examples);
-    const bool writable = examples.exists() ? examples.isDir() && examples.isWritable()
-                                            : QFileInfo(programDir).isWritable();
+    const bool writable =
+        !places.installedLayout && (examples.exists() ? examples.isDir() && examples.isWritable()
+                                                      : QFileInfo(programDir).isWritable());
     if (writable) {
         folders.user = folders.examples + QStringLiteral("User/");
     } else {

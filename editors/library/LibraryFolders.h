@@ -1,6 +1,6 @@
 #pragma once
 // Where the watermark picture library lives: ten example categories
-// delivered beside the program, and "User" for the pictures the user
+// delivered with the program's data, and "User" for the pictures the user
 // imports.
 
 #include <QString>
@@ -28,15 +28,16 @@ inline constexpr std::array<LibraryCategory, 11> kLibraryCategories = {{
 inline constexpr int kUserCategory = 10;
 
 struct LibraryFolders {
-    QString examples;  // "<program>/Example/": the example categories
+    QString examples;  // "<data folder>/Example/": the example categories
     QString user;      // the imported pictures, with a trailing slash
 
     // The folder of category 0 .. 10, with a trailing slash.
     QString CategoryFolder(int category) const;
 };
 
-// The library of the program in `programDir`: the examples always beside
-// the program; "User" there too when the user may write there (the
-// Example folder, or the program's folder while Example does not exist),
-// else $XDG_DATA_HOME/tessaly/Example/User/ (an installed program).
+// The library of the program in `programDir`: the examples in its data
+// folder (PlacesFor); "User" beside them when the program is portable and
+// the user may write there (the Example folder, or the program's folder while
+// Example does not exist), else $XDG_DATA_HOME/tessaly/Example/User/ (an
+// installed program, never its shared data even when root runs it).
 LibraryFolders LibraryFoldersFor(const QString& programDir);

@@ -144,6 +144,11 @@ void PictureLibraryTest::userFolderBesideTheProgramOrInTheDataFolder() {
     const QByteArray old = qgetenv("XDG_DATA_HOME");
     qputenv("XDG_DATA_HOME", (root_->path() + "/data").toUtf8());
     const LibraryFolders installed = LibraryFoldersFor(root_->path() + "/missing/bin");
+    // An installed prefix: the examples in share/tessaly, "User" in the data
+    // folder although the prefix is writable here.
+    QVERIFY(QDir().mkpath(root_->path() + "/usr/bin"));
+    QVERIFY(QDir().mkpath(root_->path() + "/usr/share/tessaly/Example"));
+    const LibraryFolders prefix = LibraryFoldersFor(root_->path() + "/usr/bin");
     if (old.isNull()) {
         qunsetenv("XDG_DATA_HOME");
     } else {
@@ -151,6 +156,8 @@ void PictureLibraryTest::userFolderBesideTheProgramOrInTheDataFolder() {
     }
     QCOMPARE(installed.examples, root_->path() + "/missing/bin/Example/");
     QCOMPARE(installed.user, root_->path() + "/data/tessaly/Example/User/");
+    QCOMPARE(prefix.examples, root_->path() + "/usr/share/tessaly/Example/");
+    QCOMPARE(prefix.user, root_->path() + "/data/tessaly/Example/User/");
 }
 
 void PictureLibraryTest::listsRegularPicturesInNaturalOrder() {

@@ -141,6 +141,8 @@ class UpdateCheckTest : public QObject {
     void unusableManifest();
     void newerVersionWithoutDownloadTagIsSilent();
     void twoFilesIntoProgramFolderAndBin();
+    void packagedInstallOnlyTellsTheNews_data();
+    void packagedInstallOnlyTellsTheNews();
     void manifestWithoutEndLine();
     void restartFailed();
     void refusedDestinations_data();
@@ -581,6 +583,58 @@ void UpdateCheckTest::twoFilesIntoProgramFolderAndBin() {
     QCOMPARE(settings.Date(), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
     QCOMPARE(desk_->started, QStringList{programDir_ + "/tessaly-upgrade in " + programDir_});
     QCOMPARE(desk_->quits, 1);
+}
+
+void UpdateCheckTest::packagedInstallOnlyTellsTheNews_data() {
+    QTest::addColumn<QString>("bin");
+    QTest::addColumn<bool>("withLink");
+    // Below the program folder, so that the check's cleanup sees anything
+    // written beside it.
+    for (const bool withLink : {false, true}) {
+        const char* form = withLink ? "link" : "files";
+        // The installed layout: <prefix>/bin, writable here, and its data in
+        // <prefix>/share/tessaly.
+        QTest::addRow("installed layout, %s", form) << QStringLiteral("usr/bin") << withLink;
+        // A program folder nobody may write to (it does not exist).
+        QTest::addRow("unwritable folder, %s", form) << QStringLiteral("missing/bin") << withLink;
+    }
+}
+
+void UpdateCheckTest::packagedInstallOnlyTellsTheNews() {
+    QFETCH(QString, bin);
+    QFETCH(bool, withLink);
+    const QString prefix = programDir_ + QStringLiteral("/usr");
+    QVERIFY(QDir().mkpath(prefix + QStringLiteral("/bin")));
+    QVERIFY(QDir().mkpath(prefix + QStringLiteral("/share/tessaly")));
+    const QString programDir = programDir_ + QLatin1Char('/') + bin;
+    Settings settings(programDir_ + QStringLiteral("/Setup.ini"), programDir);
+    QVERIFY(!settings.Portable());
+    check_ = std::make_unique<UpdateCheck>(settings, nullptr);
+    check_->SetHooks(desk_->Hooks());
+    check_->SetProgramFileName(kProgramName);
+
+    if (withLink) {
+        release_->PublishManifest(
+            *server_, "2.7\nVersion 2.7 is out\n<link>https://example.invalid/get\n<download>\n");
+    } else {
+        release_->Publish(*server_, TwoFiles());
+    }
+    for (const Form form : {Form::Quiet, Form::Reporting}) {
+        desk_->said.clear();
+        RunCheck(form);
+        // Told, never asked: there is nothing to agree to.
+        QCOMPARE(desk_->said,
+                 QStringList{Tip(withLink ? "Version 2.7 is out\n\nhttps://example.invalid/get\n\n"
+                                            "Updates of this installation come with the "
+                                            "system's package manager."
+                                          : "Version 2.7 is out.\n\nUpdates of this installation "
+                                            "come with the system's package manager.")});
+    }
+    QVERIFY(desk_->opened.isEmpty());
+    QVERIFY(!check_->Window());
+    QCOMPARE(server_->Requests(), QStringList({kSums, kSig, kManifest, kSums, kSig, kManifest}));
+    QCOMPARE(FilesBelow(prefix), QStringList());
+    ExpectNothingLeft();
 }
 
 void UpdateCheckTest::manifestWithoutEndLine() {

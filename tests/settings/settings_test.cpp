@@ -1,4 +1,5 @@
 #include "settings/Settings.h"
+#include "settings/ProgramPlaces.h"
 
 #include <gtest/gtest.h>
 
@@ -294,6 +295,49 @@ TEST_F(ForProgramTest, UnwritableProgramFolderUsesTheUserFolders) {
     EXPECT_EQ(s.ThreadMode(), 2);
     EXPECT_TRUE(QFile::exists(home_.path() + "/config/tessaly/Setup.ini"));
     EXPECT_FALSE(QFile::exists(programDir));
+}
+
+TEST_F(ForProgramTest, InstalledLayoutNeverWritesBesideThePrograms) {
+    // <prefix>/bin writable (as /usr/bin is for root), the data in
+    // <prefix>/share/tessaly: settings and defaults go to the user's folders.
+    const QString prefix = program_.path() + "/usr";
+    ASSERT_TRUE(QDir().mkpath(prefix + "/bin"));
+    ASSERT_TRUE(QDir().mkpath(prefix + "/share/tessaly"));
+    Settings s = Settings::ForProgram(prefix + "/bin");
+    EXPECT_TRUE(s.Installed());
+    EXPECT_EQ(s.IniPath(), home_.path() + "/config/tessaly/Setup.ini");
+    EXPECT_EQ(s.DataDir(), prefix + "/share/tessaly");
+    EXPECT_EQ(s.SoundFile(), prefix + "/share/tessaly/Complete.wav");
+    EXPECT_EQ(s.OutputDIR(), home_.path() + "/Videos/");
+    EXPECT_EQ(s.SnapDIR(), home_.path() + "/Pictures/");
+    s.SetThreadMode(1);
+    EXPECT_EQ(QDir(prefix + "/bin").entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList());
+    EXPECT_TRUE(QFile::exists(home_.path() + "/config/tessaly/Setup.ini"));
+}
+
+TEST(ProgramPlacesTest, DataBesideTheProgramOrInTheInstalledPrefix) {
+    QTemporaryDir root;
+    const QString r = root.path();
+    ASSERT_TRUE(QDir().mkpath(r + "/build/bin/Data"));
+    ASSERT_TRUE(QDir().mkpath(r + "/usr/bin"));
+    ASSERT_TRUE(QDir().mkpath(r + "/usr/share/tessaly/Data"));
+    ASSERT_TRUE(QDir().mkpath(r + "/other/bin"));
+    ASSERT_TRUE(QDir().mkpath(r + "/other/share"));  // share, but no tessaly in it
+    struct Case {
+        QString programDir;
+        QString dataDir;
+        bool installed;
+    };
+    for (const Case& c : {Case{r + "/build/bin", r + "/build/bin", false},
+                          Case{r + "/usr/bin", r + "/usr/share/tessaly", true},
+                          Case{r + "/other/bin", r + "/other/bin", false},
+                          Case{r + "/missing/bin", r + "/missing/bin", false}}) {
+        const ProgramPlaces places = PlacesFor(c.programDir);
+        EXPECT_EQ(places.programDir, c.programDir);
+        EXPECT_EQ(places.dataDir, c.dataDir) << c.programDir.toStdString();
+        EXPECT_EQ(places.installedLayout, c.installed) << c.programDir.toStdString();
+    }
 }
 
 TEST_F(ForProgramTest, SnapshotsGoToPicturesWhenTheProgramFolderIsNotWritable) {

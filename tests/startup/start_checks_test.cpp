@@ -47,6 +47,21 @@ class StartChecksTest : public QObject {
                  (QStringList{"b.dat", "Data/c.dat"}));
     }
 
+    void findsTheDataOfAnInstalledPrefix() {
+        // <prefix>/bin holds the programs, <prefix>/share/tessaly the data.
+        QTemporaryDir prefix;
+        const QString bin = prefix.filePath(QStringLiteral("bin"));
+        QVERIFY(QDir().mkpath(bin));
+        QVERIFY(QDir().mkpath(prefix.filePath(QStringLiteral("share/tessaly/Data"))));
+        QCOMPARE(StartCheckMessage(bin),
+                 QStringLiteral("Can not find required files, please reinstall!"));
+        QFile clip(prefix.filePath(QStringLiteral("share/tessaly/Data/oldfilm.dat")));
+        QVERIFY(clip.open(QIODevice::WriteOnly));
+        clip.write("grain");
+        clip.close();
+        QVERIFY(StartCheckMessage(bin).isEmpty());
+    }
+
     void theBuiltProgramFolderIsComplete() {
         // The build copies the data files beside the programs.
         QVERIFY2(StartCheckMessage(QCoreApplication::applicationDirPath()).isEmpty(),
