@@ -288,6 +288,7 @@ int RunConvertCommand(const QStringList& args, QTextStream& out, QTextStream& er
     for (Slot& slot : workers) {
         slot.encoder = std::make_unique<Encoder>();
         slot.encoder->SetPriority(options->priority);
+        slot.encoder->SetRunsAtOnce(static_cast<int>(workers.size()));
         // Each slot draws on a copy of its own: layers keep caches.
         slot.hook = MakeWatermarkPass(document.Layers(), effects, film);
         Slot* s = &slot;

@@ -83,9 +83,9 @@ struct TaskInput {
     TaskInput(const TaskInput&) = delete;
     TaskInput& operator=(const TaskInput&) = delete;
 
-    // Opens the file and the decoders of its video and best audio stream;
-    // empty, or why not.
-    QString Open(const QString& path);
+    // Opens the file and the decoders of its video and best audio stream,
+    // the video's with threads for `cores`; empty, or why not.
+    QString Open(const QString& path, int cores);
     // The file's start in frame times: where a duration counts from.
     int64_t FileStart() const;
     // A duration read from the time stamps or the header, not guessed from
