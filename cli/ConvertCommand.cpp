@@ -204,7 +204,7 @@ int RunConvertCommand(const QStringList& args, QTextStream& out, QTextStream& er
     const QList<ProbeResult> probes =
         QtConcurrent::blockingMapped<QList<ProbeResult>>(candidates, [](const InputCandidate& c) {
             if (!c.refusal.isEmpty()) return ProbeResult{std::nullopt, c.refusal};
-            return ProbeNamedVideoFile(c.path, c.name);
+            return ProbeNamedVideoFile(c.path, c.name, ProbeExtent::FactsOnly);
         });
 
     std::vector<TList_item> probed;
