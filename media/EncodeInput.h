@@ -43,8 +43,10 @@ struct DecodedItem {
     int64_t strayed = 0;   // End: microseconds of pictures dropped for stray time stamps
 };
 
-// Items decoded ahead of the drawing thread; bounds the memory held. Sound
-// is queued beyond it, so pictures never wait behind it.
+// Pictures decoded ahead of the encoding; bounds the memory held. With a
+// drawing stage they are split between the queues before and after it, one
+// each: enough for every stage to work while the next takes what it made.
+// Sound is queued beyond it, so pictures never wait behind it.
 inline constexpr size_t kDecodedAhead = 2;
 using DecodedQueue = media::HandoffQueue<DecodedItem>;
 

@@ -109,14 +109,14 @@ TaskResult RunTask(const TInputOptions& input, const TOutputOptions& output, con
     if (!error.isEmpty()) return {error, {}};
     if (callbacks.outputCreated) callbacks.outputCreated(mux.FilePath());
 
-    DecodedQueue decoded(kDecodedAhead);
-    DecodedQueue drawn(kDecodedAhead);
-    PicturePool pool;
-    std::atomic<bool> stopDecoding{false};
     // Pictures stay in YUV when nothing is drawn or the hook tells what it
     // changed; upright turns need the whole picture in RGB.
     const bool drawing = output.VideoInputHook && hook.draw;
     const bool partsKnown = !drawing || hook.changedAreas;
+    DecodedQueue decoded(drawing ? kDecodedAhead / 2 : kDecodedAhead);
+    DecodedQueue drawn(kDecodedAhead / 2);
+    PicturePool pool;
+    std::atomic<bool> stopDecoding{false};
     std::thread decoding(
         [&] { DecodeInput(in, decoded, pool, facts, partsKnown, priority, stopDecoding); });
     // Without a watermark the decoded pictures go straight to the encoder.
