@@ -134,6 +134,7 @@ bool RegionPass::Apply(AVFrame* f, int64_t time, const VideoInputHook& hook,
         predicted_ = {whole};
     }
     if (rgb_.isNull()) return false;
+    const bool convertedWhole = predicted_.size() == 1 && predicted_.front() == whole;
 
     for (const QRect& r : predicted_)
         if (!ToRgb(f, r)) return false;
@@ -167,11 +168,16 @@ bool RegionPass::Apply(AVFrame* f, int64_t time, const VideoInputHook& hook,
         if (!p.isEmpty()) predicted_.push_back(p);
     }
     predicted_ = Merged(std::move(predicted_));
-    if (back.empty()) return true;
-
-    if (av_frame_make_writable(f) < 0) return false;
-    for (const QRect& r : back)
-        if (!FromRgb(f, r)) return false;
+    if (!back.empty()) {
+        if (av_frame_make_writable(f) < 0) return false;
+        for (const QRect& r : back)
+            if (!FromRgb(f, r)) return false;
+    }
+    // A picture converted whole (the first: nothing is known yet of where
+    // the hook draws) leaves every page of the buffer resident; a fresh one
+    // keeps only the parts in use from then on.
+    if (convertedWhole && !(predicted_.size() == 1 && predicted_.front() == whole))
+        rgb_ = NewRgbFrame(whole.width(), whole.height());
     return true;
 }
 
