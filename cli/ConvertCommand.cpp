@@ -204,7 +204,7 @@ int RunConvertCommand(const QStringList& args, QTextStream& out, QTextStream& er
     const QList<ProbeResult> probes =
         QtConcurrent::blockingMapped<QList<ProbeResult>>(candidates, [](const InputCandidate& c) {
             if (!c.refusal.isEmpty()) return ProbeResult{std::nullopt, c.refusal};
-            return ProbeNamedVideoFile(c.path, c.name);
+            return ProbeNamedVideoFile(c.path, c.name, ProbeExtent::FactsOnly);
         });
 
     std::vector<TList_item> probed;
@@ -288,6 +288,7 @@ int RunConvertCommand(const QStringList& args, QTextStream& out, QTextStream& er
     for (Slot& slot : workers) {
         slot.encoder = std::make_unique<Encoder>();
         slot.encoder->SetPriority(options->priority);
+        slot.encoder->SetRunsAtOnce(static_cast<int>(workers.size()));
         // Each slot draws on a copy of its own: layers keep caches.
         slot.hook = MakeWatermarkPass(document.Layers(), effects, film);
         Slot* s = &slot;

@@ -26,7 +26,7 @@ ProbeResult ProbeVideoFile(const QString& path) {
     return ProbeNamedVideoFile(path, path);
 }
 
-ProbeResult ProbeNamedVideoFile(const QString& path, const QString& name) {
+ProbeResult ProbeNamedVideoFile(const QString& path, const QString& name, ProbeExtent extent) {
     Decoder decoder;
     decoder.SetThreadCount(1);  // probes run one per pool thread
     if (!decoder.Open(path)) return {std::nullopt, NotRecognised(path, decoder.ErrorText())};
@@ -63,7 +63,7 @@ ProbeResult ProbeNamedVideoFile(const QString& path, const QString& name) {
 
     // The thumbnail is the picture as the player shows it: upright, with
     // its sample aspect.
-    if (second) {
+    if (second && extent == ProbeExtent::WithThumbnail) {
         const QImage upright = UprightFrame(decoder.CopyFrame(), video.rotation);
         job.Thumbnail =
             MakeThumbnail(upright, DisplaySize(upright.size(), video.rotation,

@@ -21,9 +21,13 @@ inline constexpr const char* kOneFramePicture = "a one-frame picture, not a vide
 // Safe to call from several threads at once (each call opens its own
 // decoder).
 ProbeResult ProbeVideoFile(const QString& path);
+// What a probe makes besides the facts: the list's thumbnail, or nothing
+// (a conversion without a list has no use for it).
+enum class ProbeExtent { WithThumbnail, FactsOnly };
 // The same with the job named `name`: a file opened through another path (a
 // link) keeps the name it was given by.
-ProbeResult ProbeNamedVideoFile(const QString& path, const QString& name);
+ProbeResult ProbeNamedVideoFile(const QString& path, const QString& name,
+                                ProbeExtent extent = ProbeExtent::WithThumbnail);
 
 // Shrinks (never enlarges) a picture to fit 78 x 58 keeping the
 // proportions it is seen with, `shown` (its own size when empty; a video

@@ -1,7 +1,6 @@
 #include "media/EncodeInput.h"
 
 #include <algorithm>
-#include <thread>
 
 #include "media/AvErrorText.h"
 #include "media/EncodeSetup.h"
@@ -38,17 +37,16 @@ QImage PicturePool::Spare() {
 
 namespace {
 
-QString OpenDecoder(AVStream* st, const AVCodec* codec, AVCodecContext** ctx) {
+QString OpenDecoder(AVStream* st, const AVCodec* codec, int cores, AVCodecContext** ctx) {
     *ctx = avcodec_alloc_context3(codec);
     if (!*ctx) return AvErrorText(AVERROR(ENOMEM));
     int r = avcodec_parameters_to_context(*ctx, st->codecpar);
     if (r >= 0) {
         (*ctx)->pkt_timebase = st->time_base;
-        // One decoding thread per core (FFmpeg's default adds one): each
-        // frame thread holds pictures of its own, and the encoder needs the
-        // memory more.
-        (*ctx)->thread_count =
-            std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8);
+        // One decoding thread per core of the task's share (FFmpeg's
+        // default adds one): each frame thread holds pictures of its own, and
+        // the encoder needs the memory more.
+        (*ctx)->thread_count = std::clamp(cores, 1, 8);
         (*ctx)->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
         r = avcodec_open2(*ctx, codec, nullptr);
     }
@@ -65,7 +63,7 @@ TaskInput::~TaskInput() {
     avcodec_free_context(&audioDec);
 }
 
-QString TaskInput::Open(const QString& path) {
+QString TaskInput::Open(const QString& path, int cores) {
     if (!file.Open(path))
         return (file.FailedStep() == media::InputFile::Step::Opening
                     ? QStringLiteral("Cannot open \"%1\": %2")
@@ -81,9 +79,9 @@ QString TaskInput::Open(const QString& path) {
     r = av_find_best_stream(fmt, AVMEDIA_TYPE_AUDIO, -1, video->index, &acodec, 0);
     if (r >= 0 && acodec) audio = fmt->streams[r];
 
-    QString error = OpenDecoder(video, vcodec, &videoDec);
+    QString error = OpenDecoder(video, vcodec, cores, &videoDec);
     if (!error.isEmpty()) return error;
-    if (audio && !OpenDecoder(audio, acodec, &audioDec).isEmpty()) audio = nullptr;
+    if (audio && !OpenDecoder(audio, acodec, 1, &audioDec).isEmpty()) audio = nullptr;
     for (unsigned i = 0; i < fmt->nb_streams; ++i)
         if (fmt->streams[i] != video && fmt->streams[i] != audio)
             fmt->streams[i]->discard = AVDISCARD_ALL;

@@ -43,8 +43,10 @@ struct DecodedItem {
     int64_t strayed = 0;   // End: microseconds of pictures dropped for stray time stamps
 };
 
-// Items decoded ahead of the drawing thread; bounds the memory held. Sound
-// is queued beyond it, so pictures never wait behind it.
+// Pictures decoded ahead of the encoding; bounds the memory held. With a
+// drawing stage they are split between the queues before and after it, one
+// each: enough for every stage to work while the next takes what it made.
+// Sound is queued beyond it, so pictures never wait behind it.
 inline constexpr size_t kDecodedAhead = 2;
 using DecodedQueue = media::HandoffQueue<DecodedItem>;
 
@@ -83,9 +85,9 @@ struct TaskInput {
     TaskInput(const TaskInput&) = delete;
     TaskInput& operator=(const TaskInput&) = delete;
 
-    // Opens the file and the decoders of its video and best audio stream;
-    // empty, or why not.
-    QString Open(const QString& path);
+    // Opens the file and the decoders of its video and best audio stream,
+    // the video's with threads for `cores`; empty, or why not.
+    QString Open(const QString& path, int cores);
     // The file's start in frame times: where a duration counts from.
     int64_t FileStart() const;
     // A duration read from the time stamps or the header, not guessed from

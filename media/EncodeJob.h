@@ -1,7 +1,7 @@
 #pragma once
 // One conversion task from start to end: the planning that checks its
 // settings against the FFmpeg build, and the run on the calling thread
-// (with a decoding thread of its own beside it).
+// (with decoding and drawing threads of its own beside it).
 
 #include <QSize>
 #include <QString>
@@ -67,17 +67,28 @@ struct TaskHook {
     HookChangedAreas changedAreas;
 };
 
+// How a task's threads run: their priority (see Encoder::SetPriority), and
+// the cores the task counts as its own, which set the codecs' thread counts.
+struct TaskThreads {
+    EncoderPriority priority = EncoderPriority::Normal;
+    int cores = 1;
+};
+
+// The machine's cores shared among `runsAtOnce` tasks running at the same
+// time; at least one. Codec threads beyond a task's share only make the
+// tasks take turns on the cores, each with pictures of its own in flight.
+int CoreShare(int runsAtOnce);
+
 // Runs a planned task to its end or until control.stop. The output file
 // is created when the task starts (see OutputFile). Frames whose time
 // stamps lie more than max(1 s, a tenth of the duration) outside the
 // input's duration are dropped; an input that ends that far short of its
 // duration, or loses that much to stray time stamps, fails the task (what
 // was converted stays). A file that is not finished or holds no picture is
-// removed. `priority` is that of the task's threads (see
-// Encoder::SetPriority).
+// removed.
 TaskResult RunTask(const TInputOptions& input, const TOutputOptions& output, const TaskHook& hook,
                    const InputFacts& facts, RunControl& control, const RunCallbacks& callbacks,
-                   EncoderPriority priority);
+                   const TaskThreads& threads);
 
 // Gives the calling thread the priority (where permitted).
 void ApplyThreadPriority(EncoderPriority priority);

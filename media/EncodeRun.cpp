@@ -1,25 +1,30 @@
-// Running one task. Two threads: the decoding thread reads the input,
-// decodes the video into upright 32-bit RGB frames and the audio into
-// sample frames, and hands them over in file order through a short queue
-// (EncodeInput); the calling thread draws the watermark, then converts,
-// pads and encodes the pictures (EncodeVideoOut), resamples and encodes the
-// sound (EncodeAudioOut) and muxes both (EncodeMux). The codecs' own
-// threads come on top of both.
+// Running one task as a pipeline of stages on their own threads, joined by
+// short queues (HandoffQueue), so that the stages overlap on the cores:
+//   decoding thread (EncodeInput): demuxes and decodes; pictures stay as
+//     decoded, or become upright 32-bit RGB when they are drawn on whole;
+//   drawing thread (EncodeDraw), only when there is a watermark: the frame
+//     pass on every picture, in order;
+//   the calling thread: converts, pads and encodes the pictures
+//     (EncodeVideoOut), resamples and encodes the sound (EncodeAudioOut) and
+//     muxes both (EncodeMux), reports progress and finishes the file.
+// Items keep file order through every stage. The codecs' own threads come
+// on top.
 
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
 #include "media/EncodeAudioOut.h"
+#include "media/EncodeDraw.h"
 #include "media/EncodeInput.h"
 #include "media/EncodeJob.h"
 #include "media/EncodeMux.h"
 #include "media/EncodeVideoOut.h"
-#include "media/RegionPass.h"
 
 namespace encoding {
 
@@ -43,6 +48,11 @@ void ApplyThreadPriority(EncoderPriority priority) {
     ::setpriority(PRIO_PROCESS, static_cast<id_t>(tid), kNice[static_cast<int>(priority)]);
 }
 
+int CoreShare(int runsAtOnce) {
+    const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    return std::max(1, cores / std::max(1, runsAtOnce));
+}
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -54,9 +64,10 @@ constexpr int64_t kShortfallTolerance = 1'000'000;
 // The encoders and the muxer of a task, set up in the order the file needs
 // them: the video stream first.
 QString OpenOutput(const TOutputOptions& output, const InputFacts& facts, const TaskInput& in,
-                   const QString& sourcePath, Muxer& mux, VideoOut& video, AudioOut& audio) {
+                   const QString& sourcePath, int cores, Muxer& mux, VideoOut& video,
+                   AudioOut& audio) {
     QString error = mux.Prepare(output);
-    if (error.isEmpty()) error = video.Open(output, facts, in.video->codecpar, mux);
+    if (error.isEmpty()) error = video.Open(output, facts, in.video->codecpar, cores, mux);
     if (error.isEmpty() && in.audio) error = audio.Open(output, facts, mux);
     if (error.isEmpty()) error = mux.Start(output, in.fmt->metadata, sourcePath);
     return error;
@@ -77,10 +88,11 @@ QString FinishOutput(Muxer& mux, VideoOut& video, AudioOut& audio) {
 
 TaskResult RunTask(const TInputOptions& input, const TOutputOptions& output, const TaskHook& hook,
                    const InputFacts& facts, RunControl& control, const RunCallbacks& callbacks,
-                   EncoderPriority priority) {
+                   const TaskThreads& threads) {
+    const EncoderPriority priority = threads.priority;
     ApplyThreadPriority(priority);
     TaskInput in;
-    QString error = in.Open(input.SourcePath);
+    QString error = in.Open(input.SourcePath, threads.cores);
     if (!error.isEmpty()) return {error, {}};
     const int64_t duration = facts.duration;
     const bool durationMeasured = duration > 0 && in.DurationIsMeasured();
@@ -93,20 +105,25 @@ TaskResult RunTask(const TInputOptions& input, const TOutputOptions& output, con
     Muxer mux;
     VideoOut video;
     AudioOut audio;
-    error = OpenOutput(output, facts, in, input.SourcePath, mux, video, audio);
+    error = OpenOutput(output, facts, in, input.SourcePath, threads.cores, mux, video, audio);
     if (!error.isEmpty()) return {error, {}};
     if (callbacks.outputCreated) callbacks.outputCreated(mux.FilePath());
 
-    DecodedQueue queue(kDecodedAhead);
-    PicturePool pool;
-    std::atomic<bool> stopDecoding{false};
     // Pictures stay in YUV when nothing is drawn or the hook tells what it
     // changed; upright turns need the whole picture in RGB.
     const bool drawing = output.VideoInputHook && hook.draw;
     const bool partsKnown = !drawing || hook.changedAreas;
+    DecodedQueue decoded(drawing ? kDecodedAhead / 2 : kDecodedAhead);
+    DecodedQueue drawn(kDecodedAhead / 2);
+    PicturePool pool;
+    std::atomic<bool> stopDecoding{false};
     std::thread decoding(
-        [&] { DecodeInput(in, queue, pool, facts, partsKnown, priority, stopDecoding); });
-    media::RegionPass region;
+        [&] { DecodeInput(in, decoded, pool, facts, partsKnown, priority, stopDecoding); });
+    // Without a watermark the decoded pictures go straight to the encoder.
+    std::thread drawingThread;
+    if (drawing)
+        drawingThread = std::thread([&] { DrawPictures(decoded, drawn, hook, control, priority); });
+    DecodedQueue& ready = drawing ? drawn : decoded;
 
     Clock::time_point nextReport = Clock::now();
     QString endError;
@@ -116,7 +133,7 @@ TaskResult RunTask(const TInputOptions& input, const TOutputOptions& output, con
     while (true) {
         control.WaitWhilePaused();
         if (control.stop.load()) break;
-        std::optional<DecodedItem> next = queue.WaitPop();
+        std::optional<DecodedItem> next = ready.WaitPop();
         if (!next) break;
         DecodedItem& item = *next;
         if (item.kind == DecodedItem::End) {
@@ -127,11 +144,8 @@ TaskResult RunTask(const TInputOptions& input, const TOutputOptions& output, con
             break;
         }
         if (item.kind == DecodedItem::Video && item.frame) {
-            if (drawing && !region.Apply(item.frame.get(), item.time, hook.draw, hook.changedAreas))
-                error = QStringLiteral("Cannot convert the picture for drawing");
-            if (error.isEmpty()) error = video.AddFrame(item.frame.get(), item.time);
+            error = video.AddFrame(item.frame.get(), item.time);
         } else if (item.kind == DecodedItem::Video) {
-            if (drawing) hook.draw(item.picture, item.time);
             error = video.AddPicture(item.picture, item.time);
             pool.Recycle(std::move(item.picture));
         } else {
@@ -143,8 +157,11 @@ TaskResult RunTask(const TInputOptions& input, const TOutputOptions& output, con
             nextReport = Clock::now() + std::chrono::milliseconds(Encoder::kProgressIntervalMs);
         }
     }
+    // Every stage ends: the closed queues wake whoever waits on them.
     stopDecoding = true;
-    queue.Close();
+    decoded.Close();
+    drawn.Close();
+    if (drawingThread.joinable()) drawingThread.join();
     decoding.join();
 
     const QString finishError = FinishOutput(mux, video, audio);

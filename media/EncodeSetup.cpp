@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <thread>
 
 #include "media/AvErrorText.h"
 #include "media/EncodeRules.h"
@@ -147,11 +146,6 @@ AVCodecContext* NewVideoEncoder(const InputFacts& facts, const TOutputOptions& o
         av_opt_set_int(c->priv_data, "rc-lookahead", kX264Lookahead, 0);
     }
     if (muxer->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    // FFmpeg's choice of 1.5 threads per core, at most six: frame threads
-    // each hold pictures in flight, and past six they add memory more than
-    // speed.
-    c->thread_count =
-        std::clamp(static_cast<int>(std::thread::hardware_concurrency()) * 3 / 2, 1, 6);
     return c;
 }
 
@@ -313,7 +307,6 @@ bool TryOpenEncoders(const InputFacts& facts, const TOutputOptions& out, QString
     const AVOutputFormat* muxer = FindMuxer(out);
     AVCodecContext* video = NewVideoEncoder(facts, out, muxer, error);
     if (!video) return false;
-    video->thread_count = 1;  // a check only: no thread pool needed
     AVCodecContext* audio = nullptr;
     bool ok = OpenEncoder(video, error);
     if (ok) {

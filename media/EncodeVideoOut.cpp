@@ -1,5 +1,6 @@
 #include "media/EncodeVideoOut.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "media/AvErrorText.h"
@@ -19,7 +20,7 @@ VideoOut::~VideoOut() {
 }
 
 QString VideoOut::Open(const TOutputOptions& out, const InputFacts& facts,
-                       const AVCodecParameters* source, Muxer& mux) {
+                       const AVCodecParameters* source, int cores, Muxer& mux) {
     mux_ = &mux;
     cfr_ = mux.ConstantRate();
     QString error;
@@ -32,6 +33,10 @@ QString VideoOut::Open(const TOutputOptions& out, const InputFacts& facts,
         source->color_range == AVCOL_RANGE_JPEG ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
     video_->color_primaries = source->color_primaries;
     video_->color_trc = source->color_trc;
+    // FFmpeg's choice of 1.5 threads per core, at most six: frame threads
+    // each hold pictures in flight, and past six they add memory more than
+    // speed.
+    video_->thread_count = std::clamp(cores * 3 / 2, 1, 6);
     if (!OpenEncoder(video_, &error)) return error;
     innerSize_ = out.FrameSize;
     if (out.Pad.IsSet()) {

@@ -28,9 +28,10 @@ class VideoOut {
     VideoOut& operator=(const VideoOut&) = delete;
 
     // Opens the encoder (the output keeps the source's colour description,
-    // `source`), sets up the padding and adds the stream to the muxer.
+    // `source`; threads for `cores`), sets up the padding and adds the
+    // stream to the muxer.
     QString Open(const TOutputOptions& out, const InputFacts& facts,
-                 const AVCodecParameters* source, Muxer& mux);
+                 const AVCodecParameters* source, int cores, Muxer& mux);
     // One drawn frame at its time (microseconds from the video's start).
     QString AddPicture(const QImage& picture, int64_t time);
     // A decoded picture (drawn on in place) at its time; scaled and

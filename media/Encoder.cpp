@@ -5,6 +5,7 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -36,6 +37,7 @@ struct Encoder::State {
     std::map<int, QString> created;
     QString lastError;
     EncoderPriority priority = EncoderPriority::Normal;
+    int runsAtOnce = 1;
     int nextTask = 0;
 
     std::thread worker;
@@ -75,6 +77,10 @@ Encoder::~Encoder() {
 
 void Encoder::SetPriority(EncoderPriority priority) {
     d_->priority = priority;
+}
+
+void Encoder::SetRunsAtOnce(int runs) {
+    d_->runsAtOnce = std::max(1, runs);
 }
 
 int Encoder::AddTask(const TInputOptions& input) {
@@ -159,7 +165,8 @@ bool Encoder::Start() {
     // added to on this thread without touching what runs.
     std::vector<Task> run(s.tasks.begin() + first, s.tasks.end());
     s.worker = std::thread(
-        [this, gen, first, run = std::move(run), control = s.control, priority = s.priority] {
+        [this, gen, first, run = std::move(run), control = s.control,
+         threads = encoding::TaskThreads{s.priority, encoding::CoreShare(s.runsAtOnce)}] {
             for (size_t i = 0; i < run.size() && !control->stop.load(); ++i) {
                 const int index = first + static_cast<int>(i);
                 const Task& task = run[i];
@@ -181,7 +188,7 @@ bool Encoder::Start() {
                     };
                     const encoding::TaskResult result =
                         encoding::RunTask(task.input, task.output, {task.hook, task.changedAreas},
-                                          task.facts, *control, callbacks, priority);
+                                          task.facts, *control, callbacks, threads);
                     // stopped: not reported
                     if (control->stop.load() && result.error.isEmpty()) break;
                     end.finished = result.error.isEmpty();

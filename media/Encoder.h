@@ -27,7 +27,7 @@
 // Draws the watermark into one decoded frame: `frame` is
 // QImage::Format_RGB32 at the source's upright size, `time` its
 // presentation time in microseconds from the start of the video stream.
-// Runs on the encoder's worker thread.
+// Runs on the conversion's drawing thread, one picture after the other.
 using VideoInputHook = std::function<void(QImage& frame, int64_t time)>;
 
 // The optional companion of a hook: the parts of the frame (frame pixels)
@@ -73,6 +73,10 @@ class Encoder : public QObject {
     // (Idle = SCHED_IDLE, Lowest..Highest = nice 15, 10, 0, -5, -10 where
     // permitted; silently kept as it is where not).
     void SetPriority(EncoderPriority priority);
+    // How many encoders of this process convert at the same time (1 unless
+    // told): each task's codecs take that share of the cores for their
+    // threads, for the tasks started from now on.
+    void SetRunsAtOnce(int runs);
 
     // Adds a task for the input: opens it to check that it holds a video
     // stream it can decode. Returns the task's index (from 0, in the order

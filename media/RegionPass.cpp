@@ -3,6 +3,8 @@
 #include "media/FrameConvert.h"
 
 extern "C" {
+#include <libavutil/buffer.h>
+#include <libavutil/imgutils.h>
 #include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
@@ -45,6 +47,39 @@ bool Covered(const QRect& r, const std::vector<QRect>& by) {
 RegionPass::~RegionPass() {
     sws_freeContext(toRgb_);
     sws_freeContext(fromRgb_);
+    // Buffers still in use keep the pool until they come back.
+    av_buffer_pool_uninit(&pool_);
+}
+
+bool RegionPass::MakeWritable(AVFrame* f) {
+    if (av_frame_is_writable(f)) return true;
+    const auto format = static_cast<AVPixelFormat>(f->format);
+    constexpr int kAlign = 64;
+    const int size = av_image_get_buffer_size(format, f->width, f->height, kAlign);
+    if (size <= 0) return false;
+    if (!pool_ || poolSize_ != size) {
+        av_buffer_pool_uninit(&pool_);
+        pool_ = av_buffer_pool_init(static_cast<size_t>(size), nullptr);
+        poolSize_ = size;
+        if (!pool_) return false;
+    }
+    AVFrame* copy = av_frame_alloc();
+    if (!copy) return false;
+    copy->buf[0] = av_buffer_pool_get(pool_);
+    bool ok = copy->buf[0] && av_image_fill_arrays(copy->data, copy->linesize, copy->buf[0]->data,
+                                                   format, f->width, f->height, kAlign) >= 0;
+    if (ok) {
+        copy->format = f->format;
+        copy->width = f->width;
+        copy->height = f->height;
+        ok = av_frame_copy(copy, f) >= 0 && av_frame_copy_props(copy, f) >= 0;
+    }
+    if (ok) {
+        av_frame_unref(f);
+        av_frame_move_ref(f, copy);
+    }
+    av_frame_free(&copy);
+    return ok;
 }
 
 bool RegionPass::Supports(int pixelFormat) {
@@ -134,6 +169,7 @@ bool RegionPass::Apply(AVFrame* f, int64_t time, const VideoInputHook& hook,
         predicted_ = {whole};
     }
     if (rgb_.isNull()) return false;
+    const bool convertedWhole = predicted_.size() == 1 && predicted_.front() == whole;
 
     for (const QRect& r : predicted_)
         if (!ToRgb(f, r)) return false;
@@ -167,11 +203,16 @@ bool RegionPass::Apply(AVFrame* f, int64_t time, const VideoInputHook& hook,
         if (!p.isEmpty()) predicted_.push_back(p);
     }
     predicted_ = Merged(std::move(predicted_));
-    if (back.empty()) return true;
-
-    if (av_frame_make_writable(f) < 0) return false;
-    for (const QRect& r : back)
-        if (!FromRgb(f, r)) return false;
+    if (!back.empty()) {
+        if (!MakeWritable(f)) return false;
+        for (const QRect& r : back)
+            if (!FromRgb(f, r)) return false;
+    }
+    // A picture converted whole (the first: nothing is known yet of where
+    // the hook draws) leaves every page of the buffer resident; a fresh one
+    // keeps only the parts in use from then on.
+    if (convertedWhole && !(predicted_.size() == 1 && predicted_.front() == whole))
+        rgb_ = NewRgbFrame(whole.width(), whole.height());
     return true;
 }
 

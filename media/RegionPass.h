@@ -21,6 +21,7 @@ extern "C" {
 }
 
 struct SwsContext;
+struct AVBufferPool;
 
 namespace media {
 
@@ -45,12 +46,18 @@ class RegionPass {
     // clipped to the picture.
     bool ToRgb(const AVFrame* f, const QRect& r);
     bool FromRgb(AVFrame* f, const QRect& r);
+    // Makes `f` writable: a picture the decoder still holds is copied into a
+    // buffer of pool_, so the same few buffers go round instead of a new
+    // picture's allocation each time.
+    bool MakeWritable(AVFrame* f);
     QRect Aligned(QRect r, const AVFrame* f) const;
 
     QImage rgb_;                    // the picture's size; valid only where converted
     std::vector<QRect> predicted_;  // what the last picture's hook changed, widened
     SwsContext* toRgb_ = nullptr;
     SwsContext* fromRgb_ = nullptr;
+    AVBufferPool* pool_ = nullptr;
+    int poolSize_ = 0;
 };
 
 }  // namespace media
