@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <numbers>
 #include <vector>
 
@@ -56,6 +57,9 @@ struct Rows {
           width(image.width()),
           height(image.height()),
           pixelBytes(4) {}
+    // A destination known by its size only, whose samples are kept.
+    explicit Rows(QSize size)
+        : bits(nullptr), stride(0), width(size.width()), height(size.height()), pixelBytes(4) {}
 
     bool IsEmpty() const { return width <= 0 || height <= 0; }
     uint8_t* Row(int y) const { return bits + y * stride; }
@@ -120,12 +124,9 @@ SamplingPath FastestPath() {
     return path;
 }
 
-void TurnInto(SamplingPath path, const WorkBitmap& colour, const WorkBitmap& mask,
-              const Rows& destination, BlendMode mode, Placement placement, double angle,
-              int opacity, int x, int y) {
-    if (colour.IsEmpty() || mask.IsEmpty() || destination.IsEmpty() || !std::isfinite(angle))
-        return;
-    const Picture picture(colour, mask);
+// The turn TurnInto maps the destination's pixels by.
+Turn TurnOf(const Picture& picture, const Rows& destination, Placement placement, double angle,
+            int x, int y) {
     // Corner placement: the picture's corner at (x, y), turned about it.
     int64_t gx = x, gy = y;
     if (placement == Placement::Centred) {
@@ -136,8 +137,17 @@ void TurnInto(SamplingPath path, const WorkBitmap& colour, const WorkBitmap& mas
     // A positive angle turns the picture clockwise on the screen (y down),
     // so destination pixels are mapped back by the opposite turn.
     const double t = -angle * std::numbers::pi / 180;
-    const Turn turn{
+    return {
         std::cos(t), std::sin(t), x, y, static_cast<double>(x - gx), static_cast<double>(y - gy)};
+}
+
+void TurnInto(SamplingPath path, const WorkBitmap& colour, const WorkBitmap& mask,
+              const Rows& destination, BlendMode mode, Placement placement, double angle,
+              int opacity, int x, int y) {
+    if (colour.IsEmpty() || mask.IsEmpty() || destination.IsEmpty() || !std::isfinite(angle))
+        return;
+    const Picture picture(colour, mask);
+    const Turn turn = TurnOf(picture, destination, placement, angle, x, y);
     const RowSampler sampleRow = SamplerFor(path, picture);
     WithMode(mode, [&]<BlendMode M>() {
         TurnAndBlend<M>(picture, destination, turn, opacity, sampleRow);
@@ -195,4 +205,184 @@ void RotatedModeBlend(const WorkBitmap& colour, const WorkBitmap& mask, QImage& 
                       int y) {
     RotatedModeBlendUsing(FastestPath(), colour, mask, frame, mode, placement, angle, opacity, x,
                           y);
+}
+
+namespace {
+
+// Whether every pixel of the mask has equal channels, so that its samples
+// do too and one byte a pixel keeps them.
+bool IsGrey(const WorkBitmap& mask) {
+    for (int y = 0; y < mask.Height(); ++y) {
+        const uint8_t* p = mask.Row(y);
+        for (int x = 0; x < mask.Width(); ++x, p += 3)
+            if (p[0] != p[1] || p[1] != p[2]) return false;
+    }
+    return true;
+}
+
+// The spans of every destination row and the room for their samples.
+TurnedSamples PlanSamples(const Picture& picture, QSize size, const Turn& turn, bool greyMask,
+                          std::vector<RowSpan>& spans) {
+    TurnedSamples samples;
+    samples.size = size;
+    samples.greyMask = greyMask;
+    const Rows destination(size);
+    spans.resize(static_cast<size_t>(size.height()));
+    samples.rows.resize(spans.size());
+    size_t pixels = 0;
+    for (int row = 0; row < size.height(); ++row) {
+        spans[row] = SpanOf(picture, destination, turn, row);
+        TurnedSamples::Row& r = samples.rows[row];
+        r.offset = pixels;
+        if (spans[row].first > spans[row].last) continue;
+        r.first = spans[row].first;
+        r.last = spans[row].last;
+        pixels += static_cast<size_t>(r.last - r.first + 1);
+    }
+    samples.colour.resize(3 * pixels);
+    samples.mask.resize((greyMask ? 1 : 3) * pixels);
+    return samples;
+}
+
+// Samples the columns [x0, x1] of rows [y0, y1] and packs them into their
+// places: three bytes a pixel, or one for a grey mask.
+void SampleBlock(TurnedSamples& samples, const Picture& picture, const Turn& turn,
+                 const std::vector<RowSpan>& spans, RowSampler sampleRow, int x0, int x1, int y0,
+                 int y1, std::vector<uint8_t>& colourRun, std::vector<uint8_t>& maskRun) {
+    for (int row = y0; row <= y1; ++row) {
+        const TurnedSamples::Row& r = samples.rows[row];
+        const int first = std::max(r.first, x0), last = std::min(r.last, x1);
+        if (first > last) continue;
+        const size_t count = static_cast<size_t>(last - first + 1);
+        colourRun.resize(4 * count + 4);
+        maskRun.resize(colourRun.size());
+        sampleRow(picture, turn, spans[row].vSin, spans[row].vCos, first, last,
+                  {colourRun.data(), maskRun.data(), 4});
+        const size_t at = r.offset + static_cast<size_t>(first - r.first);
+        uint8_t* colour = samples.colour.data() + 3 * at;
+        uint8_t* mask = samples.mask.data() + (samples.greyMask ? 1 : 3) * at;
+        for (size_t k = 0; k < count; ++k) {
+            std::memcpy(colour + 3 * k, colourRun.data() + 4 * k, 3);
+            if (samples.greyMask)
+                mask[k] = maskRun[4 * k];
+            else
+                std::memcpy(mask + 3 * k, maskRun.data() + 4 * k, 3);
+        }
+    }
+}
+
+}  // namespace
+
+TurnedSamples SampleTurned(const WorkBitmap& colour, const WorkBitmap& mask, QSize size,
+                           Placement placement, double angle, int x, int y) {
+    if (colour.IsEmpty() || mask.IsEmpty() || size.isEmpty() || !std::isfinite(angle)) return {};
+    const Picture picture(colour, mask);
+    const Turn turn = TurnOf(picture, Rows(size), placement, angle, x, y);
+    std::vector<RowSpan> spans;
+    TurnedSamples samples = PlanSamples(picture, size, turn, IsGrey(mask), spans);
+    std::vector<uint8_t> colourRun, maskRun;
+    SampleBlock(samples, picture, turn, spans, SamplerFor(FastestPath(), picture), 0,
+                size.width() - 1, 0, size.height() - 1, colourRun, maskRun);
+    return samples;
+}
+
+TurnedSamples SampleTurnedTiles(const WorkBitmap& tileColour, const WorkBitmap& tileMask, int gap,
+                                QSize plane, QSize size, double angle, int cx, int cy) {
+    if (tileColour.IsEmpty() || tileMask.IsEmpty() || plane.isEmpty() || size.isEmpty() ||
+        !std::isfinite(angle))
+        return {};
+    // Mapped as the whole plane; the spans and the turn need only its size.
+    const WorkBitmap none;
+    const Picture whole(tileColour, tileMask, 0, 0, plane.width(), plane.height());
+    const Turn turn = TurnOf(whole, Rows(size), Placement::Centred, angle, cx, cy);
+    std::vector<RowSpan> spans;
+    TurnedSamples samples = PlanSamples(whole, size, turn, IsGrey(tileMask), spans);
+    const double t = -angle * std::numbers::pi / 180;
+    const double cosT = std::cos(t), sinT = std::sin(t);
+    // Blocks of the destination, each sampling a small part of the plane
+    // laid just for it: the whole plane is never held.
+    constexpr int kBlock = 128;
+    std::vector<uint8_t> colourRun, maskRun;
+    WorkBitmap colour, mask;
+    for (int y0 = 0; y0 < size.height(); y0 += kBlock) {
+        const int y1 = std::min(y0 + kBlock, size.height()) - 1;
+        for (int x0 = 0; x0 < size.width(); x0 += kBlock) {
+            const int x1 = std::min(x0 + kBlock, size.width()) - 1;
+            double left = 1e300, right = -1e300, top = 1e300, bottom = -1e300;
+            for (const int px : {x0, x1}) {
+                for (const int py : {y0, y1}) {
+                    const double u = 2.0 * (px - cx) + 1, v = 2.0 * (py - cy) + 1;
+                    const double sx = (u * cosT - v * sinT - 1) / 2 + turn.offsetX;
+                    const double sy = (u * sinT + v * cosT - 1) / 2 + turn.offsetY;
+                    left = std::min(left, sx);
+                    right = std::max(right, sx);
+                    top = std::min(top, sy);
+                    bottom = std::max(bottom, sy);
+                }
+            }
+            // Bilinear samples read the next pixel each way; a few more
+            // leave room for rounding and the samplers' wide loads.
+            constexpr double kMargin = 4;
+            const QRect part =
+                QRect(QPoint(static_cast<int>(std::floor(std::max(left - kMargin, -1.0))),
+                             static_cast<int>(std::floor(std::max(top - kMargin, -1.0)))),
+                      QPoint(static_cast<int>(std::ceil(std::min(right + kMargin, 1e9))),
+                             static_cast<int>(std::ceil(std::min(bottom + kMargin, 1e9)))))
+                    .intersected(QRect(QPoint(0, 0), plane));
+            if (part.isEmpty()) continue;
+            if (colour.Width() != part.width() || colour.Height() != part.height()) {
+                colour = WorkBitmap(part.width(), part.height());
+                mask = WorkBitmap(part.width(), part.height());
+            } else {
+                std::memset(colour.Bits(), 0, static_cast<size_t>(colour.Stride()) * part.height());
+                std::memset(mask.Bits(), 0, static_cast<size_t>(mask.Stride()) * part.height());
+            }
+            TileFillPart(tileColour, colour, gap, plane, part.topLeft());
+            TileFillPart(tileMask, mask, gap, plane, part.topLeft());
+            const Picture picture(colour, mask, part.left(), part.top(), plane.width(),
+                                  plane.height());
+            SampleBlock(samples, picture, turn, spans, SamplerFor(FastestPath(), picture), x0, x1,
+                        y0, y1, colourRun, maskRun);
+        }
+    }
+    (void)none;
+    return samples;
+}
+
+void BlendTurned(const TurnedSamples& samples, QImage& frame, QPoint at, BlendMode mode,
+                 int opacity) {
+    if (frame.format() != QImage::Format_RGB32 || samples.rows.empty()) return;
+    const int transparency = 255 - ClampOpacity(opacity);
+    const int rows = std::min<int>(static_cast<int>(samples.rows.size()), frame.height() - at.y());
+    std::vector<uint8_t> colourRun(4 * static_cast<size_t>(samples.size.width()));
+    std::vector<uint8_t> maskRun(colourRun.size());
+    WithMode(mode, [&]<BlendMode M>() {
+        for (int y = std::max(0, -at.y()); y < rows; ++y) {
+            const TurnedSamples::Row& r = samples.rows[y];
+            if (r.first > r.last) continue;
+            // Laid out as the frame's pixels again, fourth bytes uncovered.
+            const size_t count = static_cast<size_t>(r.last - r.first + 1);
+            const uint8_t* colour = samples.colour.data() + 3 * r.offset;
+            for (size_t k = 0; k < count; ++k) {
+                std::memcpy(&colourRun[4 * k], colour + 3 * k, 3);
+                colourRun[4 * k + 3] = 0;
+            }
+            if (samples.greyMask) {
+                const uint8_t* mask = samples.mask.data() + r.offset;
+                for (size_t k = 0; k < count; ++k) {
+                    const uint32_t grey = mask[k] * 0x010101u;
+                    std::memcpy(&maskRun[4 * k], &grey, 4);
+                }
+            } else {
+                const uint8_t* mask = samples.mask.data() + 3 * r.offset;
+                for (size_t k = 0; k < count; ++k) {
+                    std::memcpy(&maskRun[4 * k], mask + 3 * k, 3);
+                    maskRun[4 * k + 3] = 0;
+                }
+            }
+            BlendRun<M>(static_cast<const uint8_t*>(colourRun.data()), maskRun.data(),
+                        frame.scanLine(at.y() + y) + 4 * (at.x() + r.first),
+                        static_cast<int>(4 * count), transparency);
+        }
+    });
 }

@@ -68,11 +68,27 @@ void FillOutline(QPainter& painter, const QPainterPath& outline, QRgb colour) {
     painter.fillPath(WithShortEdges(outline), QColor::fromRgba(colour));
 }
 
-void StrokePolyline(QPainter& painter, const ShapePolyline& points, double width, QRgb colour,
+void FillOutline(FilledOutlines& outlines, const QPainterPath& outline, QRgb colour) {
+    outlines.push_back({WithShortEdges(outline), colour});
+}
+
+template <class Target>
+void StrokePolyline(Target& target, const ShapePolyline& points, double width, QRgb colour,
                     bool closed) {
     QPainterPathStroker stroker;
     SetUpMitred(stroker, width, closed ? Qt::FlatCap : Qt::SquareCap);
-    FillOutline(painter, stroker.createStroke(PolylinePath(points, closed)), colour);
+    FillOutline(target, stroker.createStroke(PolylinePath(points, closed)), colour);
+}
+
+// x a / 255 for each byte of x, rounded as the raster engine rounds.
+inline uint32_t ByteMul(uint32_t x, uint32_t a) {
+    uint32_t t = (x & 0xff00ff) * a;
+    t = (t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8;
+    t &= 0xff00ff;
+    x = ((x >> 8) & 0xff00ff) * a;
+    x = x + ((x >> 8) & 0xff00ff) + 0x800080;
+    x &= 0xff00ff00;
+    return x | t;
 }
 
 }  // namespace
@@ -109,19 +125,75 @@ void PaintInOnePoolTask(const std::function<void()>& paint) {
     done.acquire();
 }
 
-void DrawPen(QPainter& painter, const ShapePolyline& points, int width, QRgb colour, bool closed,
-             const std::optional<std::array<QPointF, 4>>& arrowHead) {
+RasterisedOutlines Rasterise(const FilledOutlines& outlines, const QRect& box) {
+    RasterisedOutlines out;
+    out.box = box;
+    if (box.isEmpty()) return out;
+    for (const FilledOutline& outline : outlines) {
+        // Coverage alone: opaque white over nothing leaves the coverage.
+        QImage coverage(box.size(), QImage::Format_Alpha8);
+        coverage.fill(0);
+        QPainter painter(&coverage);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.translate(-box.left(), -box.top());
+        painter.fillPath(outline.path, QColor(255, 255, 255, 255));
+        painter.end();
+        out.layers.push_back({std::move(coverage), qPremultiply(outline.colour)});
+    }
+    return out;
+}
+
+void BlendRasterised(const RasterisedOutlines& outlines, QImage& frame) {
+    const QRect region = outlines.box.intersected(frame.rect());
+    if (region.isEmpty() || frame.format() != QImage::Format_RGB32) return;
+    for (const auto& [coverage, colour] : outlines.layers) {
+        for (int y = region.top(); y <= region.bottom(); ++y) {
+            const uint8_t* c = coverage.constScanLine(y - outlines.box.top()) +
+                               (region.left() - outlines.box.left());
+            auto* d = reinterpret_cast<uint32_t*>(frame.scanLine(y)) + region.left();
+            for (int x = 0; x < region.width(); ++x) {
+                if (c[x] == 0) continue;
+                // A solid colour's source-over through the coverage.
+                const uint32_t source = c[x] == 255 ? colour : ByteMul(colour, c[x]);
+                d[x] = source + ByteMul(d[x], qAlpha(~source));
+            }
+        }
+    }
+}
+
+template <class Target>
+void DrawPenOnto(Target& target, const ShapePolyline& points, int width, QRgb colour, bool closed,
+                 const std::optional<std::array<QPointF, 4>>& arrowHead) {
     if (points.size() < 2) return;
-    StrokePolyline(painter, points, std::max(width, 1), colour, closed);
+    StrokePolyline(target, points, std::max(width, 1), colour, closed);
     if (closed || !arrowHead) return;
     const ShapePolyline head(arrowHead->begin(), arrowHead->end());
-    FillPolygon(painter, head, colour, colour);
+    FillPolygon(target, head, colour, colour);
+}
+
+template <class Target>
+void FillPolygonOnto(Target& target, const ShapePolyline& points, QRgb fill, QRgb edge) {
+    if (points.size() < 2) return;
+    FillOutline(target, PolylinePath(points, true), fill);
+    StrokePolyline(target, points, 1.0, edge, true);
+}
+
+void DrawPen(QPainter& painter, const ShapePolyline& points, int width, QRgb colour, bool closed,
+             const std::optional<std::array<QPointF, 4>>& arrowHead) {
+    DrawPenOnto(painter, points, width, colour, closed, arrowHead);
+}
+
+void DrawPen(FilledOutlines& outlines, const ShapePolyline& points, int width, QRgb colour,
+             bool closed, const std::optional<std::array<QPointF, 4>>& arrowHead) {
+    DrawPenOnto(outlines, points, width, colour, closed, arrowHead);
 }
 
 void FillPolygon(QPainter& painter, const ShapePolyline& points, QRgb fill, QRgb edge) {
-    if (points.size() < 2) return;
-    FillOutline(painter, PolylinePath(points, true), fill);
-    StrokePolyline(painter, points, 1.0, edge, true);
+    FillPolygonOnto(painter, points, fill, edge);
+}
+
+void FillPolygon(FilledOutlines& outlines, const ShapePolyline& points, QRgb fill, QRgb edge) {
+    FillPolygonOnto(outlines, points, fill, edge);
 }
 
 int EditorAidSize(int frameWidth) {
