@@ -75,14 +75,20 @@ void RotatedModeBlend(const WorkBitmap& colour, const WorkBitmap& mask, QImage& 
 // that frames which turn it the same way only blend it again: the samples
 // do not depend on the destination's pixels, the mode or the opacity.
 struct TurnedSamples {
+    // A stretch of covered pixels in a row: pixels of no coverage leave the
+    // destination as it is in every mode, so they are not kept.
+    struct Run {
+        int x = 0, length = 0;
+        size_t offset = 0;  // pixels kept before it
+    };
     struct Row {
-        int first = 0, last = -1;  // the span of destination columns covered
-        size_t offset = 0;         // pixels of the rows above
+        size_t firstRun = 0, runs = 0;
     };
     QSize size;  // of the destination
     std::vector<Row> rows;
+    std::vector<Run> runs;
     // Three bytes a pixel (blue, green, red); the coverage one byte a pixel
-    // when the picture's mask is grey.
+    // when the picture's mask is grey, else three.
     bool greyMask = false;
     std::vector<uint8_t> colour, mask;
 };

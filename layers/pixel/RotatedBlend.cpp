@@ -220,55 +220,97 @@ bool IsGrey(const WorkBitmap& mask) {
     return true;
 }
 
-// The spans of every destination row and the room for their samples.
-TurnedSamples PlanSamples(const Picture& picture, QSize size, const Turn& turn, bool greyMask,
-                          std::vector<RowSpan>& spans) {
+// Destination rows are sampled a band at a time.
+constexpr int kBand = 128;
+
+// The samples of a band of destination rows laid out as a frame's pixels,
+// four bytes each, before they are packed.
+struct Band {
+    int top = 0, width = 0;
+    std::vector<uint8_t> colour, mask;
+
+    Band(int rows, int w)
+        : width(w), colour(4 * static_cast<size_t>(rows) * w), mask(colour.size()) {}
+    size_t At(int row, int x) const {
+        return 4 * (static_cast<size_t>(row - top) * width + static_cast<size_t>(x));
+    }
+};
+
+struct Sampling {
+    const Turn& turn;
+    std::vector<RowSpan> spans;  // of every destination row
+};
+
+Sampling SpansOf(const Picture& picture, QSize size, const Turn& turn) {
+    Sampling sampling{turn, std::vector<RowSpan>(static_cast<size_t>(size.height()))};
+    const Rows destination(size);
+    for (int row = 0; row < size.height(); ++row)
+        sampling.spans[row] = SpanOf(picture, destination, turn, row);
+    return sampling;
+}
+
+// Samples the columns [x0, x1] of the band's rows [y0, y1].
+void SampleBlock(Band& band, const Picture& picture, const Sampling& sampling, int x0, int x1,
+                 int y0, int y1) {
+    const RowSampler sampleRow = SamplerFor(FastestPath(), picture);
+    for (int row = y0; row <= y1; ++row) {
+        const RowSpan& span = sampling.spans[row];
+        const int first = std::max(span.first, x0), last = std::min(span.last, x1);
+        if (first > last) continue;
+        sampleRow(
+            picture, sampling.turn, span.vSin, span.vCos, first, last,
+            {band.colour.data() + band.At(row, first), band.mask.data() + band.At(row, first), 4});
+    }
+}
+
+// Keeps the covered pixels of the band's rows [top, bottom]: pixels of no
+// coverage leave a frame as it is whatever the mode, so only runs of
+// covered pixels are kept, the colour in three bytes and the coverage in
+// one (grey) or three.
+void Pack(TurnedSamples& samples, const Band& band, const Sampling& sampling, int top, int bottom) {
+    const int maskBytes = samples.greyMask ? 1 : 3;
+    for (int row = top; row <= bottom; ++row) {
+        TurnedSamples::Row& r = samples.rows[row];
+        r.firstRun = samples.runs.size();
+        const RowSpan& span = sampling.spans[row];
+        int x = span.first;
+        while (x <= span.last) {
+            auto covered = [&](int column) {
+                uint32_t word;
+                std::memcpy(&word, band.mask.data() + band.At(row, column), 4);
+                return word != 0;
+            };
+            if (!covered(x)) {
+                ++x;
+                continue;
+            }
+            const int start = x;
+            while (x <= span.last && covered(x)) ++x;
+            const size_t pixels = samples.colour.size() / 3;
+            samples.runs.push_back({start, x - start, pixels});
+            for (int column = start; column < x; ++column) {
+                const uint8_t* c = band.colour.data() + band.At(row, column);
+                const uint8_t* m = band.mask.data() + band.At(row, column);
+                samples.colour.insert(samples.colour.end(), c, c + 3);
+                samples.mask.insert(samples.mask.end(), m, m + maskBytes);
+            }
+        }
+        r.runs = samples.runs.size() - r.firstRun;
+    }
+}
+
+TurnedSamples Start(QSize size, bool greyMask) {
     TurnedSamples samples;
     samples.size = size;
     samples.greyMask = greyMask;
-    const Rows destination(size);
-    spans.resize(static_cast<size_t>(size.height()));
-    samples.rows.resize(spans.size());
-    size_t pixels = 0;
-    for (int row = 0; row < size.height(); ++row) {
-        spans[row] = SpanOf(picture, destination, turn, row);
-        TurnedSamples::Row& r = samples.rows[row];
-        r.offset = pixels;
-        if (spans[row].first > spans[row].last) continue;
-        r.first = spans[row].first;
-        r.last = spans[row].last;
-        pixels += static_cast<size_t>(r.last - r.first + 1);
-    }
-    samples.colour.resize(3 * pixels);
-    samples.mask.resize((greyMask ? 1 : 3) * pixels);
+    samples.rows.resize(static_cast<size_t>(size.height()));
     return samples;
 }
 
-// Samples the columns [x0, x1] of rows [y0, y1] and packs them into their
-// places: three bytes a pixel, or one for a grey mask.
-void SampleBlock(TurnedSamples& samples, const Picture& picture, const Turn& turn,
-                 const std::vector<RowSpan>& spans, RowSampler sampleRow, int x0, int x1, int y0,
-                 int y1, std::vector<uint8_t>& colourRun, std::vector<uint8_t>& maskRun) {
-    for (int row = y0; row <= y1; ++row) {
-        const TurnedSamples::Row& r = samples.rows[row];
-        const int first = std::max(r.first, x0), last = std::min(r.last, x1);
-        if (first > last) continue;
-        const size_t count = static_cast<size_t>(last - first + 1);
-        colourRun.resize(4 * count + 4);
-        maskRun.resize(colourRun.size());
-        sampleRow(picture, turn, spans[row].vSin, spans[row].vCos, first, last,
-                  {colourRun.data(), maskRun.data(), 4});
-        const size_t at = r.offset + static_cast<size_t>(first - r.first);
-        uint8_t* colour = samples.colour.data() + 3 * at;
-        uint8_t* mask = samples.mask.data() + (samples.greyMask ? 1 : 3) * at;
-        for (size_t k = 0; k < count; ++k) {
-            std::memcpy(colour + 3 * k, colourRun.data() + 4 * k, 3);
-            if (samples.greyMask)
-                mask[k] = maskRun[4 * k];
-            else
-                std::memcpy(mask + 3 * k, maskRun.data() + 4 * k, 3);
-        }
-    }
+void Finish(TurnedSamples& samples) {
+    samples.runs.shrink_to_fit();
+    samples.colour.shrink_to_fit();
+    samples.mask.shrink_to_fit();
 }
 
 }  // namespace
@@ -278,11 +320,16 @@ TurnedSamples SampleTurned(const WorkBitmap& colour, const WorkBitmap& mask, QSi
     if (colour.IsEmpty() || mask.IsEmpty() || size.isEmpty() || !std::isfinite(angle)) return {};
     const Picture picture(colour, mask);
     const Turn turn = TurnOf(picture, Rows(size), placement, angle, x, y);
-    std::vector<RowSpan> spans;
-    TurnedSamples samples = PlanSamples(picture, size, turn, IsGrey(mask), spans);
-    std::vector<uint8_t> colourRun, maskRun;
-    SampleBlock(samples, picture, turn, spans, SamplerFor(FastestPath(), picture), 0,
-                size.width() - 1, 0, size.height() - 1, colourRun, maskRun);
+    const Sampling sampling = SpansOf(picture, size, turn);
+    TurnedSamples samples = Start(size, IsGrey(mask));
+    Band band(std::min(kBand, size.height()), size.width());
+    for (int y0 = 0; y0 < size.height(); y0 += kBand) {
+        const int y1 = std::min(y0 + kBand, size.height()) - 1;
+        band.top = y0;
+        SampleBlock(band, picture, sampling, 0, size.width() - 1, y0, y1);
+        Pack(samples, band, sampling, y0, y1);
+    }
+    Finish(samples);
     return samples;
 }
 
@@ -292,22 +339,21 @@ TurnedSamples SampleTurnedTiles(const WorkBitmap& tileColour, const WorkBitmap& 
         !std::isfinite(angle))
         return {};
     // Mapped as the whole plane; the spans and the turn need only its size.
-    const WorkBitmap none;
     const Picture whole(tileColour, tileMask, 0, 0, plane.width(), plane.height());
     const Turn turn = TurnOf(whole, Rows(size), Placement::Centred, angle, cx, cy);
-    std::vector<RowSpan> spans;
-    TurnedSamples samples = PlanSamples(whole, size, turn, IsGrey(tileMask), spans);
+    const Sampling sampling = SpansOf(whole, size, turn);
+    TurnedSamples samples = Start(size, IsGrey(tileMask));
     const double t = -angle * std::numbers::pi / 180;
     const double cosT = std::cos(t), sinT = std::sin(t);
     // Blocks of the destination, each sampling a small part of the plane
     // laid just for it: the whole plane is never held.
-    constexpr int kBlock = 128;
-    std::vector<uint8_t> colourRun, maskRun;
+    Band band(std::min(kBand, size.height()), size.width());
     WorkBitmap colour, mask;
-    for (int y0 = 0; y0 < size.height(); y0 += kBlock) {
-        const int y1 = std::min(y0 + kBlock, size.height()) - 1;
-        for (int x0 = 0; x0 < size.width(); x0 += kBlock) {
-            const int x1 = std::min(x0 + kBlock, size.width()) - 1;
+    for (int y0 = 0; y0 < size.height(); y0 += kBand) {
+        const int y1 = std::min(y0 + kBand, size.height()) - 1;
+        band.top = y0;
+        for (int x0 = 0; x0 < size.width(); x0 += kBand) {
+            const int x1 = std::min(x0 + kBand, size.width()) - 1;
             double left = 1e300, right = -1e300, top = 1e300, bottom = -1e300;
             for (const int px : {x0, x1}) {
                 for (const int py : {y0, y1}) {
@@ -339,13 +385,13 @@ TurnedSamples SampleTurnedTiles(const WorkBitmap& tileColour, const WorkBitmap& 
             }
             TileFillPart(tileColour, colour, gap, plane, part.topLeft());
             TileFillPart(tileMask, mask, gap, plane, part.topLeft());
-            const Picture picture(colour, mask, part.left(), part.top(), plane.width(),
-                                  plane.height());
-            SampleBlock(samples, picture, turn, spans, SamplerFor(FastestPath(), picture), x0, x1,
-                        y0, y1, colourRun, maskRun);
+            SampleBlock(
+                band, Picture(colour, mask, part.left(), part.top(), plane.width(), plane.height()),
+                sampling, x0, x1, y0, y1);
         }
+        Pack(samples, band, sampling, y0, y1);
     }
-    (void)none;
+    Finish(samples);
     return samples;
 }
 
@@ -359,30 +405,32 @@ void BlendTurned(const TurnedSamples& samples, QImage& frame, QPoint at, BlendMo
     WithMode(mode, [&]<BlendMode M>() {
         for (int y = std::max(0, -at.y()); y < rows; ++y) {
             const TurnedSamples::Row& r = samples.rows[y];
-            if (r.first > r.last) continue;
-            // Laid out as the frame's pixels again, fourth bytes uncovered.
-            const size_t count = static_cast<size_t>(r.last - r.first + 1);
-            const uint8_t* colour = samples.colour.data() + 3 * r.offset;
-            for (size_t k = 0; k < count; ++k) {
-                std::memcpy(&colourRun[4 * k], colour + 3 * k, 3);
-                colourRun[4 * k + 3] = 0;
-            }
-            if (samples.greyMask) {
-                const uint8_t* mask = samples.mask.data() + r.offset;
-                for (size_t k = 0; k < count; ++k) {
-                    const uint32_t grey = mask[k] * 0x010101u;
-                    std::memcpy(&maskRun[4 * k], &grey, 4);
+            uint8_t* line = frame.scanLine(at.y() + y) + 4 * at.x();
+            for (size_t k = r.firstRun; k < r.firstRun + r.runs; ++k) {
+                const TurnedSamples::Run& run = samples.runs[k];
+                const size_t count = static_cast<size_t>(run.length);
+                // Laid out as the frame's pixels again, fourth bytes uncovered.
+                const uint8_t* colour = samples.colour.data() + 3 * run.offset;
+                for (size_t i = 0; i < count; ++i) {
+                    std::memcpy(&colourRun[4 * i], colour + 3 * i, 3);
+                    colourRun[4 * i + 3] = 0;
                 }
-            } else {
-                const uint8_t* mask = samples.mask.data() + 3 * r.offset;
-                for (size_t k = 0; k < count; ++k) {
-                    std::memcpy(&maskRun[4 * k], mask + 3 * k, 3);
-                    maskRun[4 * k + 3] = 0;
+                if (samples.greyMask) {
+                    const uint8_t* mask = samples.mask.data() + run.offset;
+                    for (size_t i = 0; i < count; ++i) {
+                        const uint32_t grey = mask[i] * 0x010101u;
+                        std::memcpy(&maskRun[4 * i], &grey, 4);
+                    }
+                } else {
+                    const uint8_t* mask = samples.mask.data() + 3 * run.offset;
+                    for (size_t i = 0; i < count; ++i) {
+                        std::memcpy(&maskRun[4 * i], mask + 3 * i, 3);
+                        maskRun[4 * i + 3] = 0;
+                    }
                 }
+                BlendRun<M>(static_cast<const uint8_t*>(colourRun.data()), maskRun.data(),
+                            line + 4 * run.x, static_cast<int>(4 * count), transparency);
             }
-            BlendRun<M>(static_cast<const uint8_t*>(colourRun.data()), maskRun.data(),
-                        frame.scanLine(at.y() + y) + 4 * (at.x() + r.first),
-                        static_cast<int>(4 * count), transparency);
         }
     });
 }
