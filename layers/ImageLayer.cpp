@@ -151,7 +151,12 @@ void TImageLayer::Render(QImage& frame, uint8_t, int64_t time) {
         }
         bounds = TurnedBounds(anchor, size, State.Angle);
     } else {
-        BlendStraight(frame, cache_.Colour(), cache_.Mask(), mode, opacity, anchor, cache_);
+        const QRect region = QRect(anchor, size).intersected(frame.rect());
+        if (reuse && !region.isEmpty())
+            BlendTurned(cache_.Straight(region.translated(-anchor)), frame, region.topLeft(), mode,
+                        opacity);
+        else
+            BlendStraight(frame, cache_.Colour(), cache_.Mask(), mode, opacity, anchor, cache_);
         bounds = {anchor.x(), anchor.y(), anchor.x() + size.width(), anchor.y() + size.height()};
     }
     State.BoundsLeft = bounds.left;

@@ -49,6 +49,18 @@ const TurnedSamples& ImageRenderCache::Turned(QPoint corner, double angle, const
     return turned_;
 }
 
+const TurnedSamples& ImageRenderCache::Straight(const QRect& part) {
+    PlacementKey key;
+    key.generation = generation_;
+    key.straight = true;
+    key.region = part;
+    if (generation_ != 0 && key == placementKey_) return turned_;
+    placed_ = PlacedTiles();
+    turned_ = SampleStraight(Colour(), Mask(), part);
+    placementKey_ = key;
+    return turned_;
+}
+
 const ImageRenderCache::PlacedTiles& ImageRenderCache::Placed(int side, int gap, double angle,
                                                               QSize frame) {
     PlacementKey key;

@@ -39,6 +39,8 @@ class ImageRenderCache {
     // `angle` about its corner at `corner`, over `region` of the frame
     // (Placement::Corner)...
     const TurnedSamples& Turned(QPoint corner, double angle, const QRect& region);
+    // ... or the part `part` of the unturned pair...
+    const TurnedSamples& Straight(const QRect& part);
     // ... or the tile plane of `side` and `gap` centred on the frame, turned
     // by `angle` about the frame's centre (samples over the whole frame),
     // or unturned (the part of the plane over the frame, at `at`). The
@@ -70,7 +72,7 @@ class ImageRenderCache {
     // What the kept placement was made from.
     struct PlacementKey {
         uint64_t generation = 0;
-        bool tiled = false;
+        bool tiled = false, straight = false;
         int side = 0, gap = 0;
         double angle = 0;
         QPoint corner;

@@ -4,6 +4,7 @@
 // watermark depends on these exact results, so they must not be "improved".
 
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <cstddef>
 #include <vector>
@@ -102,6 +103,9 @@ TurnedSamples SampleTurned(const WorkBitmap& colour, const WorkBitmap& mask, QSi
 // plane are laid, one after another, never the whole plane.
 TurnedSamples SampleTurnedTiles(const WorkBitmap& tileColour, const WorkBitmap& tileMask, int gap,
                                 QSize plane, QSize size, double angle, int cx, int cy);
+// An unturned picture kept the same way: the part `part` of it (inside
+// it), blended by BlendTurned as MaskedBlend and ModeBlend blend it.
+TurnedSamples SampleStraight(const WorkBitmap& colour, const WorkBitmap& mask, const QRect& part);
 // Blends the samples onto an RGB32 frame with their destination's top left
 // pixel at `at` (the destination inside the frame): the same bytes as
 // RotatedModeBlend with the picture they were taken from.

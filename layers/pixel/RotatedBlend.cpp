@@ -395,6 +395,37 @@ TurnedSamples SampleTurnedTiles(const WorkBitmap& tileColour, const WorkBitmap& 
     return samples;
 }
 
+TurnedSamples SampleStraight(const WorkBitmap& colour, const WorkBitmap& mask, const QRect& part) {
+    const QRect inside = part.intersected(QRect(0, 0, std::min(colour.Width(), mask.Width()),
+                                                std::min(colour.Height(), mask.Height())));
+    if (inside != part || part.isEmpty()) return {};
+    TurnedSamples samples = Start(part.size(), IsGrey(mask));
+    const int maskBytes = samples.greyMask ? 1 : 3;
+    for (int row = 0; row < part.height(); ++row) {
+        TurnedSamples::Row& r = samples.rows[row];
+        r.firstRun = samples.runs.size();
+        const uint8_t* c = colour.Row(part.top() + row) + 3 * part.left();
+        const uint8_t* m = mask.Row(part.top() + row) + 3 * part.left();
+        auto covered = [&](int x) { return (m[3 * x] | m[3 * x + 1] | m[3 * x + 2]) != 0; };
+        int x = 0;
+        while (x < part.width()) {
+            if (!covered(x)) {
+                ++x;
+                continue;
+            }
+            const int start = x;
+            while (x < part.width() && covered(x)) ++x;
+            samples.runs.push_back({start, x - start, samples.colour.size() / 3});
+            samples.colour.insert(samples.colour.end(), c + 3 * start, c + 3 * x);
+            for (int i = start; i < x; ++i)
+                samples.mask.insert(samples.mask.end(), m + 3 * i, m + 3 * i + maskBytes);
+        }
+        r.runs = samples.runs.size() - r.firstRun;
+    }
+    Finish(samples);
+    return samples;
+}
+
 void BlendTurned(const TurnedSamples& samples, QImage& frame, QPoint at, BlendMode mode,
                  int opacity) {
     if (frame.format() != QImage::Format_RGB32 || samples.rows.empty()) return;

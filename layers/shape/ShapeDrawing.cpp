@@ -138,7 +138,17 @@ RasterisedOutlines Rasterise(const FilledOutlines& outlines, const QRect& box) {
         painter.translate(-box.left(), -box.top());
         painter.fillPath(outline.path, QColor(255, 255, 255, 255));
         painter.end();
-        out.layers.push_back({std::move(coverage), qPremultiply(outline.colour)});
+        // Each row is blended only between its first and last covered pixel.
+        std::vector<QPoint> covered(static_cast<size_t>(box.height()), QPoint(0, -1));
+        for (int y = 0; y < box.height(); ++y) {
+            const uint8_t* row = coverage.constScanLine(y);
+            int first = 0, last = box.width() - 1;
+            while (first <= last && row[first] == 0) ++first;
+            while (last >= first && row[last] == 0) --last;
+            covered[y] = QPoint(first, last);
+        }
+        out.layers.push_back(
+            {std::move(coverage), qPremultiply(outline.colour), std::move(covered)});
     }
     return out;
 }
@@ -146,16 +156,21 @@ RasterisedOutlines Rasterise(const FilledOutlines& outlines, const QRect& box) {
 void BlendRasterised(const RasterisedOutlines& outlines, QImage& frame) {
     const QRect region = outlines.box.intersected(frame.rect());
     if (region.isEmpty() || frame.format() != QImage::Format_RGB32) return;
-    for (const auto& [coverage, colour] : outlines.layers) {
+    const int left = region.left() - outlines.box.left();
+    for (const RasterisedOutlines::Layer& layer : outlines.layers) {
+        const uint32_t colour = layer.colour;
         for (int y = region.top(); y <= region.bottom(); ++y) {
-            const uint8_t* c = coverage.constScanLine(y - outlines.box.top()) +
-                               (region.left() - outlines.box.left());
-            auto* d = reinterpret_cast<uint32_t*>(frame.scanLine(y)) + region.left();
-            for (int x = 0; x < region.width(); ++x) {
-                if (c[x] == 0) continue;
-                // A solid colour's source-over through the coverage.
-                const uint32_t source = c[x] == 255 ? colour : ByteMul(colour, c[x]);
-                d[x] = source + ByteMul(d[x], qAlpha(~source));
+            const QPoint covered = layer.covered[y - outlines.box.top()];
+            const int first = std::max(covered.x(), left);
+            const int last = std::min(covered.y(), left + region.width() - 1);
+            const uint8_t* c = layer.coverage.constScanLine(y - outlines.box.top());
+            auto* d = reinterpret_cast<uint32_t*>(frame.scanLine(y)) + outlines.box.left();
+            // A solid colour's source-over through the coverage, without
+            // branches so that the loop vectorises: no coverage gives a
+            // source of 0 and leaves d as it is, full coverage the colour.
+            for (int x = first; x <= last; ++x) {
+                const uint32_t source = ByteMul(colour, c[x]);
+                d[x] = source + ByteMul(d[x], 255 - (source >> 24));
             }
         }
     }

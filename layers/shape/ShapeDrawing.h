@@ -59,8 +59,13 @@ using FilledOutlines = std::vector<FilledOutline>;
 // the engine rounds. The result is the frame the outlines would have been
 // painted onto.
 struct RasterisedOutlines {
+    struct Layer {
+        QImage coverage;              // Alpha8 over the box
+        QRgb colour = 0;              // premultiplied
+        std::vector<QPoint> covered;  // per row of the box: first and last covered column
+    };
     QRect box;
-    std::vector<std::pair<QImage, QRgb>> layers;  // coverage (Alpha8), premultiplied colour
+    std::vector<Layer> layers;
 };
 RasterisedOutlines Rasterise(const FilledOutlines& outlines, const QRect& box);
 // Onto an RGB32 frame; other formats are left alone.
