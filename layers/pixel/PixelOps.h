@@ -88,8 +88,9 @@ struct TurnedSamples {
     QSize size;  // of the destination
     std::vector<Row> rows;
     std::vector<Run> runs;
-    // Three bytes a pixel (blue, green, red); the coverage one byte a pixel
-    // when the picture's mask is grey, else three.
+    // Laid out as an RGB32 frame's pixels (blue, green, red, an uncovered
+    // fourth byte); the coverage one byte a pixel when the picture's mask
+    // is grey.
     bool greyMask = false;
     std::vector<uint8_t> colour, mask;
 };

@@ -265,10 +265,10 @@ void SampleBlock(Band& band, const Picture& picture, const Sampling& sampling, i
 
 // Keeps the covered pixels of the band's rows [top, bottom]: pixels of no
 // coverage leave a frame as it is whatever the mode, so only runs of
-// covered pixels are kept, the colour in three bytes and the coverage in
-// one (grey) or three.
+// covered pixels are kept, the colour laid out as the frame's pixels and
+// the coverage in one byte (grey) or so too.
 void Pack(TurnedSamples& samples, const Band& band, const Sampling& sampling, int top, int bottom) {
-    const int maskBytes = samples.greyMask ? 1 : 3;
+    const int maskBytes = samples.greyMask ? 1 : 4;
     for (int row = top; row <= bottom; ++row) {
         TurnedSamples::Row& r = samples.rows[row];
         r.firstRun = samples.runs.size();
@@ -286,12 +286,12 @@ void Pack(TurnedSamples& samples, const Band& band, const Sampling& sampling, in
             }
             const int start = x;
             while (x <= span.last && covered(x)) ++x;
-            const size_t pixels = samples.colour.size() / 3;
+            const size_t pixels = samples.colour.size() / 4;
             samples.runs.push_back({start, x - start, pixels});
+            samples.colour.insert(samples.colour.end(), band.colour.data() + band.At(row, start),
+                                  band.colour.data() + band.At(row, x));
             for (int column = start; column < x; ++column) {
-                const uint8_t* c = band.colour.data() + band.At(row, column);
                 const uint8_t* m = band.mask.data() + band.At(row, column);
-                samples.colour.insert(samples.colour.end(), c, c + 3);
                 samples.mask.insert(samples.mask.end(), m, m + maskBytes);
             }
         }
@@ -400,7 +400,6 @@ TurnedSamples SampleStraight(const WorkBitmap& colour, const WorkBitmap& mask, c
                                                 std::min(colour.Height(), mask.Height())));
     if (inside != part || part.isEmpty()) return {};
     TurnedSamples samples = Start(part.size(), IsGrey(mask));
-    const int maskBytes = samples.greyMask ? 1 : 3;
     for (int row = 0; row < part.height(); ++row) {
         TurnedSamples::Row& r = samples.rows[row];
         r.firstRun = samples.runs.size();
@@ -415,10 +414,17 @@ TurnedSamples SampleStraight(const WorkBitmap& colour, const WorkBitmap& mask, c
             }
             const int start = x;
             while (x < part.width() && covered(x)) ++x;
-            samples.runs.push_back({start, x - start, samples.colour.size() / 3});
-            samples.colour.insert(samples.colour.end(), c + 3 * start, c + 3 * x);
-            for (int i = start; i < x; ++i)
-                samples.mask.insert(samples.mask.end(), m + 3 * i, m + 3 * i + maskBytes);
+            samples.runs.push_back({start, x - start, samples.colour.size() / 4});
+            for (int i = start; i < x; ++i) {
+                samples.colour.insert(samples.colour.end(), c + 3 * i, c + 3 * i + 3);
+                samples.colour.push_back(0);
+                if (samples.greyMask) {
+                    samples.mask.push_back(m[3 * i]);
+                } else {
+                    samples.mask.insert(samples.mask.end(), m + 3 * i, m + 3 * i + 3);
+                    samples.mask.push_back(0);
+                }
+            }
         }
         r.runs = samples.runs.size() - r.firstRun;
     }
@@ -431,8 +437,7 @@ void BlendTurned(const TurnedSamples& samples, QImage& frame, QPoint at, BlendMo
     if (frame.format() != QImage::Format_RGB32 || samples.rows.empty()) return;
     const int transparency = 255 - ClampOpacity(opacity);
     const int rows = std::min<int>(static_cast<int>(samples.rows.size()), frame.height() - at.y());
-    std::vector<uint8_t> colourRun(4 * static_cast<size_t>(samples.size.width()));
-    std::vector<uint8_t> maskRun(colourRun.size());
+    std::vector<uint32_t> greyRun(static_cast<size_t>(samples.size.width()));
     WithMode(mode, [&]<BlendMode M>() {
         for (int y = std::max(0, -at.y()); y < rows; ++y) {
             const TurnedSamples::Row& r = samples.rows[y];
@@ -440,27 +445,16 @@ void BlendTurned(const TurnedSamples& samples, QImage& frame, QPoint at, BlendMo
             for (size_t k = r.firstRun; k < r.firstRun + r.runs; ++k) {
                 const TurnedSamples::Run& run = samples.runs[k];
                 const size_t count = static_cast<size_t>(run.length);
-                // Laid out as the frame's pixels again, fourth bytes uncovered.
-                const uint8_t* colour = samples.colour.data() + 3 * run.offset;
-                for (size_t i = 0; i < count; ++i) {
-                    std::memcpy(&colourRun[4 * i], colour + 3 * i, 3);
-                    colourRun[4 * i + 3] = 0;
-                }
+                const uint8_t* mask = samples.mask.data() + 4 * run.offset;
                 if (samples.greyMask) {
-                    const uint8_t* mask = samples.mask.data() + run.offset;
-                    for (size_t i = 0; i < count; ++i) {
-                        const uint32_t grey = mask[i] * 0x010101u;
-                        std::memcpy(&maskRun[4 * i], &grey, 4);
-                    }
-                } else {
-                    const uint8_t* mask = samples.mask.data() + 3 * run.offset;
-                    for (size_t i = 0; i < count; ++i) {
-                        std::memcpy(&maskRun[4 * i], mask + 3 * i, 3);
-                        maskRun[4 * i + 3] = 0;
-                    }
+                    // The grey coverage spread over the three channels, the
+                    // fourth uncovered.
+                    const uint8_t* grey = samples.mask.data() + run.offset;
+                    for (size_t i = 0; i < count; ++i) greyRun[i] = grey[i] * 0x010101u;
+                    mask = reinterpret_cast<const uint8_t*>(greyRun.data());
                 }
-                BlendRun<M>(static_cast<const uint8_t*>(colourRun.data()), maskRun.data(),
-                            line + 4 * run.x, static_cast<int>(4 * count), transparency);
+                BlendRun<M>(samples.colour.data() + 4 * run.offset, mask, line + 4 * run.x,
+                            static_cast<int>(4 * count), transparency);
             }
         }
     });
