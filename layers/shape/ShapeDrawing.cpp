@@ -138,36 +138,37 @@ RasterisedOutlines Rasterise(const FilledOutlines& outlines, const QRect& box) {
         painter.translate(-box.left(), -box.top());
         painter.fillPath(outline.path, QColor(255, 255, 255, 255));
         painter.end();
-        // Each row is blended only between its first and last covered pixel.
-        std::vector<QPoint> covered(static_cast<size_t>(box.height()), QPoint(0, -1));
+        // Only runs of covered pixels are blended.
+        std::vector<std::array<int, 3>> runs;
         for (int y = 0; y < box.height(); ++y) {
             const uint8_t* row = coverage.constScanLine(y);
-            int first = 0, last = box.width() - 1;
-            while (first <= last && row[first] == 0) ++first;
-            while (last >= first && row[last] == 0) --last;
-            covered[y] = QPoint(first, last);
+            for (int x = 0; x < box.width();) {
+                if (row[x] == 0) {
+                    ++x;
+                    continue;
+                }
+                const int first = x;
+                while (x < box.width() && row[x] != 0) ++x;
+                runs.push_back({y, first, x - 1});
+            }
         }
-        out.layers.push_back(
-            {std::move(coverage), qPremultiply(outline.colour), std::move(covered)});
+        out.layers.push_back({std::move(coverage), qPremultiply(outline.colour), std::move(runs)});
     }
     return out;
 }
 
 void BlendRasterised(const RasterisedOutlines& outlines, QImage& frame) {
-    const QRect region = outlines.box.intersected(frame.rect());
-    if (region.isEmpty() || frame.format() != QImage::Format_RGB32) return;
-    const int left = region.left() - outlines.box.left();
+    // The box lies inside frames of the size it was made for.
+    if (!frame.rect().contains(outlines.box) || frame.format() != QImage::Format_RGB32) return;
     for (const RasterisedOutlines::Layer& layer : outlines.layers) {
         const uint32_t colour = layer.colour;
-        for (int y = region.top(); y <= region.bottom(); ++y) {
-            const QPoint covered = layer.covered[y - outlines.box.top()];
-            const int first = std::max(covered.x(), left);
-            const int last = std::min(covered.y(), left + region.width() - 1);
-            const uint8_t* c = layer.coverage.constScanLine(y - outlines.box.top());
-            auto* d = reinterpret_cast<uint32_t*>(frame.scanLine(y)) + outlines.box.left();
+        for (const auto& [row, first, last] : layer.runs) {
+            const uint8_t* c = layer.coverage.constScanLine(row);
+            auto* d = reinterpret_cast<uint32_t*>(frame.scanLine(outlines.box.top() + row)) +
+                      outlines.box.left();
             // A solid colour's source-over through the coverage, without
-            // branches so that the loop vectorises: no coverage gives a
-            // source of 0 and leaves d as it is, full coverage the colour.
+            // branches so that the loop vectorises; full coverage gives the
+            // colour itself.
             for (int x = first; x <= last; ++x) {
                 const uint32_t source = ByteMul(colour, c[x]);
                 d[x] = source + ByteMul(d[x], 255 - (source >> 24));

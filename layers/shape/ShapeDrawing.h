@@ -8,6 +8,7 @@
 #include <QPainterPath>
 #include <QRect>
 #include <QRgb>
+#include <array>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -62,7 +63,8 @@ struct RasterisedOutlines {
     struct Layer {
         QImage coverage;              // Alpha8 over the box
         QRgb colour = 0;              // premultiplied
-        std::vector<QPoint> covered;  // per row of the box: first and last covered column
+        // Runs of covered pixels: row, first and last column in the box.
+        std::vector<std::array<int, 3>> runs;
     };
     QRect box;
     std::vector<Layer> layers;
