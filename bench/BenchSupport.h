@@ -24,6 +24,32 @@ inline bool Run(const QStringList& args) {
            ffmpeg.exitCode() == 0;
 }
 
+// The logo and the template alone, for the benchmarks that draw no video.
+inline bool MakeWatermark(const QDir& work) {
+    const QString logo = work.filePath("logo.png");
+    if (!QFile::exists(logo) &&
+        !Run({"-v", "error", "-y", "-f", "lavfi", "-i", "nullsrc=s=400x200,format=rgba", "-vf",
+              "geq=r='40+X/3':g='90+Y/2':b='200':a='if(lt(hypot((X-200)/2,Y-100),90),255,96)'",
+              "-frames:v", "1", logo}))
+        return false;
+    QFile json(work.filePath("watermark.tessaly.json"));
+    if (!json.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    json.write(R"({"format": "tessaly-watermark", "version": 1, "effects": {},
+ "layers": [
+  {"kind": "text", "Enabled": 1, "Lines": ["Tessaly Studio"],
+   "state": {"PosX": 0.06, "PosY": 0.1, "FontName": "Liberation Sans", "Bold": 1,
+             "FontSize": 48, "TextColor": "#FFFFFF", "Opacity": 255,
+             "ShadowEnabled": 1, "ShadowColor": "#000000", "ShadowDistance": 3}},
+  {"kind": "image", "Enabled": 1, "FileName": "logo.png",
+   "state": {"PosX": 0.7, "PosY": 0.7, "WidthPercent": 100, "Opacity": 255}},
+  {"kind": "shape", "Enabled": 1, "ShapeKind": 2,
+   "state": {"Points": [[100, 900], [500, 1000]], "Filled": 1, "FillColor": "#C02020",
+             "LineColor": "#C02020", "LineWidth": 2, "Opacity": 255}}
+ ]}
+)");
+    return true;
+}
+
 inline bool MakeInputs(const QDir& work) {
     const QString clip = work.filePath("clip-1080p30.mp4");
     if (!QFile::exists(clip)) {
@@ -55,28 +81,7 @@ inline bool MakeInputs(const QDir& work) {
             !QFile::rename(part, clip))
             return false;
     }
-    const QString logo = work.filePath("logo.png");
-    if (!QFile::exists(logo) &&
-        !Run({"-v", "error", "-y", "-f", "lavfi", "-i", "nullsrc=s=400x200,format=rgba", "-vf",
-              "geq=r='40+X/3':g='90+Y/2':b='200':a='if(lt(hypot((X-200)/2,Y-100),90),255,96)'",
-              "-frames:v", "1", logo}))
-        return false;
-    QFile json(work.filePath("watermark.tessaly.json"));
-    if (!json.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-    json.write(R"({"format": "tessaly-watermark", "version": 1, "effects": {},
- "layers": [
-  {"kind": "text", "Enabled": 1, "Lines": ["Tessaly Studio"],
-   "state": {"PosX": 0.06, "PosY": 0.1, "FontName": "Liberation Sans", "Bold": 1,
-             "FontSize": 48, "TextColor": "#FFFFFF", "Opacity": 255,
-             "ShadowEnabled": 1, "ShadowColor": "#000000", "ShadowDistance": 3}},
-  {"kind": "image", "Enabled": 1, "FileName": "logo.png",
-   "state": {"PosX": 0.7, "PosY": 0.7, "WidthPercent": 100, "Opacity": 255}},
-  {"kind": "shape", "Enabled": 1, "ShapeKind": 2,
-   "state": {"Points": [[100, 900], [500, 1000]], "Filled": 1, "FillColor": "#C02020",
-             "LineColor": "#C02020", "LineWidth": 2, "Opacity": 255}}
- ]}
-)");
-    return true;
+    return MakeWatermark(work);
 }
 
 // The machine's load average over 1, 5 and 15 minutes.

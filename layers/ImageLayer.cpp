@@ -101,23 +101,37 @@ void TImageLayer::Render(QImage& frame, uint8_t, int64_t time) {
 
     const BlendMode mode = ModeOf(State.BlendMode);
     const int opacity = State.Opacity;
+    // Turned and tiled pictures are placed once and blended again while the
+    // scaled picture and the placement stay; drawn directly when reuse is
+    // off or the frame is not RGB32.
+    const bool reuse = ReuseRenders && frame.format() == QImage::Format_RGB32;
     ImageBounds bounds;
     if (State.TileMode == 1) {
         // A plane as wide as the frame's diagonal covers the frame at any turn.
         const double diagonal = std::sqrt(static_cast<double>(frameWidth) * frameWidth +
                                           static_cast<double>(frameHeight) * frameHeight);
         const int side = static_cast<int>(RoundToInt(diagonal));
-        cache_.Tile(side, State.TileSpacing);
-        if (State.Angle != 0) {
-            // The centred placement depends on the destination's size, so
-            // the plane is blended onto the whole frame, straight into its
-            // pixels.
-            RotatedModeBlend(cache_.TiledColour(), cache_.TiledMask(), frame, mode,
-                             Placement::Centred, -static_cast<double>(State.Angle), opacity,
-                             frameWidth / 2, frameHeight / 2);
+        if (reuse) {
+            const ImageRenderCache::PlacedTiles& placed = cache_.Placed(
+                side, State.TileSpacing, -static_cast<double>(State.Angle), frame.size());
+            if (State.Angle != 0)
+                BlendTurned(placed.turned, frame, QPoint(0, 0), mode, opacity);
+            else
+                BlendStraight(frame, placed.colour, placed.mask, mode, opacity, placed.at, cache_);
         } else {
-            BlendStraight(frame, cache_.TiledColour(), cache_.TiledMask(), mode, opacity,
-                          QPoint(frameWidth / 2 - side / 2, frameHeight / 2 - side / 2), cache_);
+            cache_.Tile(side, State.TileSpacing);
+            if (State.Angle != 0) {
+                // The centred placement depends on the destination's size, so
+                // the plane is blended onto the whole frame, straight into its
+                // pixels.
+                RotatedModeBlend(cache_.TiledColour(), cache_.TiledMask(), frame, mode,
+                                 Placement::Centred, -static_cast<double>(State.Angle), opacity,
+                                 frameWidth / 2, frameHeight / 2);
+            } else {
+                BlendStraight(frame, cache_.TiledColour(), cache_.TiledMask(), mode, opacity,
+                              QPoint(frameWidth / 2 - side / 2, frameHeight / 2 - side / 2),
+                              cache_);
+            }
         }
         bounds = kTiledBounds;
     } else if (State.Angle != 0) {
@@ -126,7 +140,10 @@ void TImageLayer::Render(QImage& frame, uint8_t, int64_t time) {
         const QPoint corner = TurnedCorner(anchor, size, State.Angle);
         const double angle = -static_cast<double>(State.Angle);
         const QRect region = TurnedCover(corner, size, angle).intersected(frame.rect());
-        if (!region.isEmpty()) {
+        if (!region.isEmpty() && reuse) {
+            BlendTurned(cache_.Turned(corner, angle, region), frame, region.topLeft(), mode,
+                        opacity);
+        } else if (!region.isEmpty()) {
             WorkBitmap target(frame, region);
             RotatedModeBlend(cache_.Colour(), cache_.Mask(), target, mode, Placement::Corner, angle,
                              opacity, corner.x() - region.left(), corner.y() - region.top());
@@ -134,7 +151,12 @@ void TImageLayer::Render(QImage& frame, uint8_t, int64_t time) {
         }
         bounds = TurnedBounds(anchor, size, State.Angle);
     } else {
-        BlendStraight(frame, cache_.Colour(), cache_.Mask(), mode, opacity, anchor, cache_);
+        const QRect region = QRect(anchor, size).intersected(frame.rect());
+        if (reuse && !region.isEmpty())
+            BlendTurned(cache_.Straight(region.translated(-anchor)), frame, region.topLeft(), mode,
+                        opacity);
+        else
+            BlendStraight(frame, cache_.Colour(), cache_.Mask(), mode, opacity, anchor, cache_);
         bounds = {anchor.x(), anchor.y(), anchor.x() + size.width(), anchor.y() + size.height()};
     }
     State.BoundsLeft = bounds.left;

@@ -48,6 +48,11 @@ class TLayer {
 
     uint8_t Enabled = 1;
     int64_t RenderTime = 0;  // time of the frame being drawn (text scrolling)
+    // Whether a render may reuse what an earlier one drew (a layout, a scroll
+    // window, placed tiles, turned samples, a drawn shape) when everything it
+    // was drawn from compares equal. Off only to check that reuse changes
+    // nothing: each frame is then drawn directly.
+    bool ReuseRenders = true;
 
   protected:
     explicit TLayer(LayerKind kind) : kind_(kind) {}

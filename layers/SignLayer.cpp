@@ -33,7 +33,21 @@ TSignLayer::TSignLayer(TShapeKind shapeKind)
 }
 
 std::unique_ptr<TLayer> TSignLayer::Clone() const {
-    return std::unique_ptr<TSignLayer>(new TSignLayer(*this));
+    auto copy = std::unique_ptr<TSignLayer>(new TSignLayer(*this));
+    copy->drawn_.reset();
+    return copy;
+}
+
+bool TSignLayer::DrawingInputs::operator==(const DrawingInputs& other) const {
+    // Exactly: QPointF's own comparison is fuzzy.
+    auto same = [](const QPointF& a, const QPointF& b) { return a.x() == b.x() && a.y() == b.y(); };
+    if (arrowHead.has_value() != other.arrowHead.has_value()) return false;
+    if (arrowHead &&
+        !std::equal(arrowHead->begin(), arrowHead->end(), other.arrowHead->begin(), same))
+        return false;
+    return std::equal(pen.begin(), pen.end(), other.pen.begin(), other.pen.end(), same) &&
+           closed == other.closed && filled == other.filled && width == other.width &&
+           line == other.line && fill == other.fill && frame == other.frame;
 }
 
 void TSignLayer::AddKeyframe() {
@@ -85,6 +99,40 @@ void TSignLayer::Render(QImage& frame, uint8_t forOutput, int64_t time) {
     }
 
     const bool handles = ShowHandles && State.Angle == 0 && forOutput == 0;
+    if (ReuseRenders && !handles && !DrawingMode && frame.format() == QImage::Format_RGB32) {
+        // Without editing aids the shape's outlines are rasterised once over
+        // the part of the frame they cover and blended again while what they
+        // were made from stays the same.
+        DrawingInputs inputs{std::move(pen),  arrowHead,  closed,     filled,
+                             State.LineWidth, lineColour, fillColour, frame.size()};
+        if (!drawn_ || !(drawn_->inputs == inputs)) {
+            FilledOutlines outlines;
+            if (filled) FillPolygon(outlines, inputs.pen, fillColour, lineColour);
+            DrawPen(outlines, inputs.pen, State.LineWidth, lineColour, closed, arrowHead);
+            // The outlines' control points hold all they cover; a pixel more
+            // each way for the anti-aliased edges. Far-off corners are held
+            // to a range that still holds the frame.
+            QRectF bounds;
+            for (const FilledOutline& outline : outlines)
+                bounds = bounds.united(outline.path.controlPointRect());
+            auto pixel = [](double v) { return static_cast<int>(std::clamp(v, -1e9, 1e9)); };
+            QRect box;
+            if (!outlines.empty() &&
+                std::isfinite(bounds.left() + bounds.right() + bounds.top() + bounds.bottom()))
+                box = QRect(QPoint(pixel(std::floor(bounds.left()) - 2),
+                                   pixel(std::floor(bounds.top()) - 2)),
+                            QPoint(pixel(std::ceil(bounds.right()) + 2),
+                                   pixel(std::ceil(bounds.bottom()) + 2)))
+                          .intersected(frame.rect());
+            auto drawn = std::make_shared<DrawnShape>();
+            PaintInOnePoolTask([&] { drawn->outlines = Rasterise(outlines, box); });
+            drawn->inputs = std::move(inputs);
+            drawn_ = std::move(drawn);
+        }
+        BlendRasterised(drawn_->outlines, frame);
+        return;
+    }
+    drawn_.reset();
     FrameSurface surface(frame);
     PaintInOnePoolTask([&] {
         QPainter painter(&surface.Image());

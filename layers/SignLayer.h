@@ -2,7 +2,13 @@
 // A drawn shape: a line through points, a smooth curve, a rectangle or an
 // ellipse. Its drawing and hit test are the shape renderer's.
 
+#include <QPointF>
+#include <array>
+#include <optional>
+#include <vector>
+
 #include "layers/Layer.h"
+#include "layers/shape/ShapeDrawing.h"
 
 enum class TShapeKind : int32_t { Line = 0, Curve = 1, Rectangle = 2, Ellipse = 3 };
 
@@ -38,6 +44,25 @@ class TSignLayer : public KeyframedLayer<TMySign_LAYER> {
 
   protected:
     TSignLayer(const TSignLayer&) = default;
+
+  private:
+    // Everything a shape's pixels are drawn from.
+    struct DrawingInputs {
+        std::vector<QPointF> pen;
+        std::optional<std::array<QPointF, 4>> arrowHead;
+        bool closed = false, filled = false;
+        int width = 0;
+        QRgb line = 0, fill = 0;
+        QSize frame;
+        bool operator==(const DrawingInputs& other) const;
+    };
+    // The shape's outlines rasterised over the part of the frame they
+    // cover, blended again while its inputs compare equal.
+    struct DrawnShape {
+        DrawingInputs inputs;
+        RasterisedOutlines outlines;
+    };
+    std::shared_ptr<DrawnShape> drawn_;  // this layer's own: a clone starts without it
 };
 
 // True when (x, y), in frame pixels, lies within 5 pixels of a segment of

@@ -35,17 +35,29 @@ void TTextLayer::Render(QImage& frame, uint8_t forOutput, int64_t time) {
 
     if (State.TileMode == 1) {
         text::LayoutKey key = text::TileLayoutKey(State, Lines, frame.size());
-        if (!ReuseLayout || !cache.tile || !(cache.tileKey == key)) {
-            cache.tile = text::BuildTilePlane(settings);
-            cache.tileKey = std::move(key);
+        if (!ReuseRenders || frame.format() != QImage::Format_RGB32) {
+            // Drawn directly: the whole plane, laid and blended.
+            cache.tile.reset();
+            cache.placedTiles.reset();
+            text::BlendTilePlane(text::BuildTilePlane(settings), State, frame);
+            return;
         }
-        text::BlendTilePlane(*cache.tile, State, frame);
-        if (!ReuseLayout) cache.tile.reset();
+        const int64_t angle = State.Angle > 0 ? State.Angle : 0;
+        const bool sameTile = cache.tile && cache.tileKey == key;
+        if (!sameTile || !cache.placedTiles || cache.tileAngle != angle) {
+            if (!sameTile) {
+                cache.tile = text::BuildTile(settings);
+                cache.tileKey = std::move(key);
+            }
+            cache.placedTiles = text::PlaceTiles(*cache.tile, State, frame.size());
+            cache.tileAngle = angle;
+        }
+        text::BlendPlacedTiles(*cache.placedTiles, State.Opacity, frame);
         return;
     }
 
     text::LayoutKey key = text::GeneralLayoutKey(State, Lines, frame.size(), forOutput);
-    if (!ReuseLayout || !cache.general || !(cache.generalKey == key)) {
+    if (!ReuseRenders || !cache.general || !(cache.generalKey == key)) {
         cache.general = text::PlanGeneral(settings);
         cache.generalKey = std::move(key);
         cache.scrollPicture.reset();
@@ -55,7 +67,7 @@ void TTextLayer::Render(QImage& frame, uint8_t forOutput, int64_t time) {
     if (plan.scroll) {
         const int64_t firstKey = Keyframes.empty() ? 0 : Keyframes.front()->Time;
         const double p = text::ScrollDisplacement(State, RenderTime, firstKey);
-        if (!ReuseLayout || !cache.scrollPicture || cache.displacement != p) {
+        if (!ReuseRenders || !cache.scrollPicture || cache.displacement != p) {
             // Only what lands on the frame is drawn: a window can be many
             // times the frame's size.
             cache.scrollPicture = text::DrawScrollWindow(
@@ -66,7 +78,7 @@ void TTextLayer::Render(QImage& frame, uint8_t forOutput, int64_t time) {
     } else {
         text::DrawGeneral(plan, frame, FrameCopy);
     }
-    if (!ReuseLayout) {
+    if (!ReuseRenders) {
         cache.general.reset();
         cache.scrollPicture.reset();
     }

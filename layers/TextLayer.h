@@ -25,10 +25,6 @@ class TTextLayer : public KeyframedLayer<TMyTEXT_LAYER> {
     // Glyph outlines of `FontName`, style and size: a face of the
     // process-wide outline cache, safe to share with clones on other threads.
     std::shared_ptr<const text::GlyphFace> GlyphFont;
-    // Whether a render may reuse what an earlier one laid out (the layout, a
-    // scroll window, a tiled plane) when its inputs did not change. Off
-    // only to check that reuse changes nothing.
-    bool ReuseLayout = true;
 
   protected:
     TTextLayer(const TTextLayer&) = default;

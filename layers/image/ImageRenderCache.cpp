@@ -35,6 +35,69 @@ void ImageRenderCache::Tile(int side, int gap) {
     tiledGap_ = gap;
 }
 
+const TurnedSamples& ImageRenderCache::Turned(QPoint corner, double angle, const QRect& region) {
+    PlacementKey key;
+    key.generation = generation_;
+    key.angle = angle;
+    key.corner = corner;
+    key.region = region;
+    if (generation_ != 0 && key == placementKey_) return turned_;
+    placed_ = PlacedTiles();
+    turned_ = SampleTurned(Colour(), Mask(), region.size(), Placement::Corner, angle,
+                           corner.x() - region.left(), corner.y() - region.top());
+    placementKey_ = key;
+    return turned_;
+}
+
+const TurnedSamples& ImageRenderCache::Straight(const QRect& part) {
+    PlacementKey key;
+    key.generation = generation_;
+    key.straight = true;
+    key.region = part;
+    if (generation_ != 0 && key == placementKey_) return turned_;
+    placed_ = PlacedTiles();
+    turned_ = SampleStraight(Colour(), Mask(), part);
+    placementKey_ = key;
+    return turned_;
+}
+
+const ImageRenderCache::PlacedTiles& ImageRenderCache::Placed(int side, int gap, double angle,
+                                                              QSize frame) {
+    PlacementKey key;
+    key.generation = generation_;
+    key.tiled = true;
+    key.side = side;
+    key.gap = gap;
+    key.angle = angle;
+    key.frame = frame;
+    if (generation_ != 0 && key == placementKey_) return placed_;
+    turned_ = TurnedSamples();
+    placed_ = PlacedTiles();
+    // The whole plane is not kept once placed: at most the part of it that
+    // lands on the frame.
+    tiledColour_ = WorkBitmap();
+    tiledMask_ = WorkBitmap();
+    tiledSide_ = -1;
+    const QSize whole(side, side);
+    const int width = frame.width(), height = frame.height();
+    if (angle != 0) {
+        placed_.turned =
+            SampleTurnedTiles(Colour(), Mask(), gap, whole, frame, angle, width / 2, height / 2);
+    } else {
+        const QPoint at(width / 2 - side / 2, height / 2 - side / 2);
+        const QRect region = QRect(at, whole).intersected(QRect(QPoint(0, 0), frame));
+        if (!region.isEmpty()) {
+            placed_.colour = WorkBitmap(region.width(), region.height());
+            placed_.mask = WorkBitmap(region.width(), region.height());
+            TileFillPart(Colour(), placed_.colour, gap, whole, region.topLeft() - at);
+            TileFillPart(Mask(), placed_.mask, gap, whole, region.topLeft() - at);
+        }
+        placed_.at = region.topLeft();
+    }
+    placementKey_ = key;
+    return placed_;
+}
+
 void CopyRegion(const WorkBitmap& from, const QRect& rect, WorkBitmap& into) {
     if (into.Width() != rect.width() || into.Height() != rect.height())
         into = WorkBitmap(rect.width(), rect.height());

@@ -27,6 +27,18 @@ struct Picture {
           maskStride(m.Stride()),
           width(std::min(c.Width(), m.Width())),
           height(std::min(c.Height(), m.Height())) {}
+    // The part of a larger picture of size `whole` whose top left pixel is
+    // at (left, top) in it: sampled as that picture, which the caller
+    // ensures is sampled only inside the part (the rows point where the
+    // whole picture's rows would be; only the part's bytes are read).
+    Picture(const WorkBitmap& c, const WorkBitmap& m, int left, int top, int wholeWidth,
+            int wholeHeight)
+        : colour(c.Bits() - top * static_cast<ptrdiff_t>(c.Stride()) - 3 * left),
+          mask(m.Bits() - top * static_cast<ptrdiff_t>(m.Stride()) - 3 * left),
+          colourStride(c.Stride()),
+          maskStride(m.Stride()),
+          width(wholeWidth),
+          height(wholeHeight) {}
 };
 
 // The picture point a destination pixel samples:

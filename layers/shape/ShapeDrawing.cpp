@@ -68,11 +68,27 @@ void FillOutline(QPainter& painter, const QPainterPath& outline, QRgb colour) {
     painter.fillPath(WithShortEdges(outline), QColor::fromRgba(colour));
 }
 
-void StrokePolyline(QPainter& painter, const ShapePolyline& points, double width, QRgb colour,
+void FillOutline(FilledOutlines& outlines, const QPainterPath& outline, QRgb colour) {
+    outlines.push_back({WithShortEdges(outline), colour});
+}
+
+template <class Target>
+void StrokePolyline(Target& target, const ShapePolyline& points, double width, QRgb colour,
                     bool closed) {
     QPainterPathStroker stroker;
     SetUpMitred(stroker, width, closed ? Qt::FlatCap : Qt::SquareCap);
-    FillOutline(painter, stroker.createStroke(PolylinePath(points, closed)), colour);
+    FillOutline(target, stroker.createStroke(PolylinePath(points, closed)), colour);
+}
+
+// x a / 255 for each byte of x, rounded as the raster engine rounds.
+inline uint32_t ByteMul(uint32_t x, uint32_t a) {
+    uint32_t t = (x & 0xff00ff) * a;
+    t = (t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8;
+    t &= 0xff00ff;
+    x = ((x >> 8) & 0xff00ff) * a;
+    x = x + ((x >> 8) & 0xff00ff) + 0x800080;
+    x &= 0xff00ff00;
+    return x | t;
 }
 
 }  // namespace
@@ -109,19 +125,91 @@ void PaintInOnePoolTask(const std::function<void()>& paint) {
     done.acquire();
 }
 
-void DrawPen(QPainter& painter, const ShapePolyline& points, int width, QRgb colour, bool closed,
-             const std::optional<std::array<QPointF, 4>>& arrowHead) {
+RasterisedOutlines Rasterise(const FilledOutlines& outlines, const QRect& box) {
+    RasterisedOutlines out;
+    out.box = box;
+    if (box.isEmpty()) return out;
+    for (const FilledOutline& outline : outlines) {
+        // Coverage alone: opaque white over nothing leaves the coverage.
+        QImage coverage(box.size(), QImage::Format_Alpha8);
+        coverage.fill(0);
+        QPainter painter(&coverage);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.translate(-box.left(), -box.top());
+        painter.fillPath(outline.path, QColor(255, 255, 255, 255));
+        painter.end();
+        // Only runs of covered pixels are blended.
+        std::vector<std::array<int, 3>> runs;
+        for (int y = 0; y < box.height(); ++y) {
+            const uint8_t* row = coverage.constScanLine(y);
+            for (int x = 0; x < box.width();) {
+                if (row[x] == 0) {
+                    ++x;
+                    continue;
+                }
+                const int first = x;
+                while (x < box.width() && row[x] != 0) ++x;
+                runs.push_back({y, first, x - 1});
+            }
+        }
+        out.layers.push_back({std::move(coverage), qPremultiply(outline.colour), std::move(runs)});
+    }
+    return out;
+}
+
+void BlendRasterised(const RasterisedOutlines& outlines, QImage& frame) {
+    // The box lies inside frames of the size it was made for.
+    if (!frame.rect().contains(outlines.box) || frame.format() != QImage::Format_RGB32) return;
+    for (const RasterisedOutlines::Layer& layer : outlines.layers) {
+        const uint32_t colour = layer.colour;
+        for (const auto& [row, first, last] : layer.runs) {
+            const uint8_t* c = layer.coverage.constScanLine(row);
+            auto* d = reinterpret_cast<uint32_t*>(frame.scanLine(outlines.box.top() + row)) +
+                      outlines.box.left();
+            // A solid colour's source-over through the coverage, without
+            // branches so that the loop vectorises; full coverage gives the
+            // colour itself.
+            for (int x = first; x <= last; ++x) {
+                const uint32_t source = ByteMul(colour, c[x]);
+                d[x] = source + ByteMul(d[x], 255 - (source >> 24));
+            }
+        }
+    }
+}
+
+template <class Target>
+void DrawPenOnto(Target& target, const ShapePolyline& points, int width, QRgb colour, bool closed,
+                 const std::optional<std::array<QPointF, 4>>& arrowHead) {
     if (points.size() < 2) return;
-    StrokePolyline(painter, points, std::max(width, 1), colour, closed);
+    StrokePolyline(target, points, std::max(width, 1), colour, closed);
     if (closed || !arrowHead) return;
     const ShapePolyline head(arrowHead->begin(), arrowHead->end());
-    FillPolygon(painter, head, colour, colour);
+    FillPolygon(target, head, colour, colour);
+}
+
+template <class Target>
+void FillPolygonOnto(Target& target, const ShapePolyline& points, QRgb fill, QRgb edge) {
+    if (points.size() < 2) return;
+    FillOutline(target, PolylinePath(points, true), fill);
+    StrokePolyline(target, points, 1.0, edge, true);
+}
+
+void DrawPen(QPainter& painter, const ShapePolyline& points, int width, QRgb colour, bool closed,
+             const std::optional<std::array<QPointF, 4>>& arrowHead) {
+    DrawPenOnto(painter, points, width, colour, closed, arrowHead);
+}
+
+void DrawPen(FilledOutlines& outlines, const ShapePolyline& points, int width, QRgb colour,
+             bool closed, const std::optional<std::array<QPointF, 4>>& arrowHead) {
+    DrawPenOnto(outlines, points, width, colour, closed, arrowHead);
 }
 
 void FillPolygon(QPainter& painter, const ShapePolyline& points, QRgb fill, QRgb edge) {
-    if (points.size() < 2) return;
-    FillOutline(painter, PolylinePath(points, true), fill);
-    StrokePolyline(painter, points, 1.0, edge, true);
+    FillPolygonOnto(painter, points, fill, edge);
+}
+
+void FillPolygon(FilledOutlines& outlines, const ShapePolyline& points, QRgb fill, QRgb edge) {
+    FillPolygonOnto(outlines, points, fill, edge);
 }
 
 int EditorAidSize(int frameWidth) {

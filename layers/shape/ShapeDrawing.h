@@ -5,9 +5,14 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
+#include <QRect>
 #include <QRgb>
+#include <array>
 #include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "layers/shape/ShapeGeometry.h"
 
@@ -40,6 +45,34 @@ class FrameSurface {
 // Like Qt's own hand-offs it needs a pool thread to come free.
 void PaintInOnePoolTask(const std::function<void()>& paint);
 
+// The outlines a shape is filled with, in drawing order, each with its
+// colour (alpha included): what the primitives below paint, kept instead.
+struct FilledOutline {
+    QPainterPath path;
+    QRgb colour = 0;
+};
+using FilledOutlines = std::vector<FilledOutline>;
+
+// Outlines rasterised once over `box` of the frame, each into a coverage
+// picture of its own, so that they can be blended onto many frames with
+// the raster engine's arithmetic for a solid colour: each channel d becomes
+// s + d (255 - sa) / 255 with s the colour times the coverage, rounded as
+// the engine rounds. The result is the frame the outlines would have been
+// painted onto.
+struct RasterisedOutlines {
+    struct Layer {
+        QImage coverage;              // Alpha8 over the box
+        QRgb colour = 0;              // premultiplied
+        // Runs of covered pixels: row, first and last column in the box.
+        std::vector<std::array<int, 3>> runs;
+    };
+    QRect box;
+    std::vector<Layer> layers;
+};
+RasterisedOutlines Rasterise(const FilledOutlines& outlines, const QRect& box);
+// Onto an RGB32 frame; other formats are left alone.
+void BlendRasterised(const RasterisedOutlines& outlines, QImage& frame);
+
 // The pen: the stroke outline of the polyline at `width` pixels (at least
 // one), filled with the non-zero rule; mitred joins with a mitre limit of 2
 // (bevelled beyond it); square caps when open, or closed back to the first
@@ -47,10 +80,13 @@ void PaintInOnePoolTask(const std::function<void()>& paint);
 // 1-pixel pen in the same colour.
 void DrawPen(QPainter& painter, const ShapePolyline& points, int width, QRgb colour, bool closed,
              const std::optional<std::array<QPointF, 4>>& arrowHead = std::nullopt);
+void DrawPen(FilledOutlines& outlines, const ShapePolyline& points, int width, QRgb colour,
+             bool closed, const std::optional<std::array<QPointF, 4>>& arrowHead = std::nullopt);
 
 // The polygon filled (non-zero rule) with `fill` and edged with a 1-pixel
 // pen in `edge`.
 void FillPolygon(QPainter& painter, const ShapePolyline& points, QRgb fill, QRgb edge);
+void FillPolygon(FilledOutlines& outlines, const ShapePolyline& points, QRgb fill, QRgb edge);
 
 // Half-size of the editor's point handles and pen width of the drawing-mode
 // marker on a frame this wide: round(width / 320) + 7.

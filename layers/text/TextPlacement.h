@@ -18,6 +18,7 @@
 
 #include "layers/LayerRecords.h"
 #include "layers/WorkBitmap.h"
+#include "layers/pixel/PixelOps.h"
 #include "layers/text/GlyphFace.h"
 #include "layers/text/TextInk.h"
 
@@ -146,6 +147,26 @@ TilePlane BuildTilePlane(const TextSettings& settings);
 // frame's centre when it is positive, else centred.
 void BlendTilePlane(const TilePlane& plane, const TMyTEXT_LAYER& state, QImage& frame);
 
+// The block one tile holds and the plane's side and gap, from which the
+// plane (or only the part of it a frame needs) is laid.
+struct TileBlock {
+    WorkBitmap colour, mask;
+    int side = 0, gap = 0;
+};
+TileBlock BuildTile(const TextSettings& settings);
+// The tiles as BlendTilePlane puts them onto a frame of `frame` size, kept
+// to be blended again while the turn and the frame size stay: the turned
+// plane's samples over the frame, or the part of the plane over the frame.
+// Only the part of the plane that the frame reaches is ever laid.
+struct PlacedTiles {
+    TurnedSamples turned;
+    TilePlane straight;
+    QPoint at;  // of the straight part on the frame
+};
+PlacedTiles PlaceTiles(const TileBlock& block, const TMyTEXT_LAYER& state, QSize frame);
+// Onto an RGB32 frame: the same pixels as BlendTilePlane of the whole plane.
+void BlendPlacedTiles(const PlacedTiles& placed, int opacity, QImage& frame);
+
 // What a text layer keeps between renders.
 struct TextRenderCache {
     LayoutKey generalKey;
@@ -153,7 +174,9 @@ struct TextRenderCache {
     double displacement = 0;
     std::optional<ScrollPicture> scrollPicture;
     LayoutKey tileKey;
-    std::optional<TilePlane> tile;
+    std::optional<TileBlock> tile;
+    int64_t tileAngle = 0;  // the turn the placed tiles were taken at (0 unturned)
+    std::optional<PlacedTiles> placedTiles;
 };
 
 }  // namespace text

@@ -16,11 +16,11 @@ constexpr int64_t kMaxSurfaceSide = 16384;
 
 }  // namespace
 
-TilePlane BuildTilePlane(const TextSettings& t) {
+TileBlock BuildTile(const TextSettings& t) {
     const TMyTEXT_LAYER& st = t.state;
     const QStringList& lines = t.lines;
-    TilePlane plane;
-    if (lines.isEmpty() || t.frame.width() <= 0) return plane;
+    TileBlock block;
+    if (lines.isEmpty() || t.frame.width() <= 0) return block;
 
     GlyphEngine engine(t.face);
     ConfigureEngine(engine, st);
@@ -44,7 +44,7 @@ TilePlane BuildTilePlane(const TextSettings& t) {
     }
     if (drawnWidth <= 0 || drawnHeight <= 0 || drawnWidth > kMaxSurfaceSide ||
         drawnHeight > kMaxSurfaceSide)
-        return plane;
+        return block;
 
     // Each line is sampled once and blended four times: shadow and text, in
     // their colours and as coverage.
@@ -101,12 +101,69 @@ TilePlane BuildTilePlane(const TextSettings& t) {
             y += s;
         }
     }
+    block.colour = std::move(colour);
+    block.mask = std::move(mask);
+    block.side = side;
+    block.gap = st.TileSpacing;
+    return block;
+}
+
+TilePlane BuildTilePlane(const TextSettings& settings) {
+    const TileBlock block = BuildTile(settings);
+    TilePlane plane;
+    if (block.colour.IsEmpty()) return plane;
     // Gaps stay black in both planes, so they stay uncovered.
-    plane.colour = WorkBitmap(side, side);
-    TileFill(colour, plane.colour, st.TileSpacing);
-    plane.mask = WorkBitmap(side, side);
-    TileFill(mask, plane.mask, st.TileSpacing);
+    plane.colour = WorkBitmap(block.side, block.side);
+    TileFill(block.colour, plane.colour, block.gap);
+    plane.mask = WorkBitmap(block.side, block.side);
+    TileFill(block.mask, plane.mask, block.gap);
     return plane;
+}
+
+namespace {
+
+// The part of the plane at `part` in it, tiled from the block.
+TilePlane PlanePart(const TileBlock& block, const QRect& part) {
+    TilePlane plane;
+    plane.colour = WorkBitmap(part.width(), part.height());
+    plane.mask = WorkBitmap(part.width(), part.height());
+    const QSize whole(block.side, block.side);
+    TileFillPart(block.colour, plane.colour, block.gap, whole, part.topLeft());
+    TileFillPart(block.mask, plane.mask, block.gap, whole, part.topLeft());
+    return plane;
+}
+
+}  // namespace
+
+PlacedTiles PlaceTiles(const TileBlock& block, const TMyTEXT_LAYER& state, QSize frame) {
+    PlacedTiles placed;
+    if (block.colour.IsEmpty() || frame.isEmpty()) return placed;
+    const int width = frame.width(), height = frame.height();
+    const QSize whole(block.side, block.side);
+    if (state.Angle > 0) {
+        placed.turned = SampleTurnedTiles(block.colour, block.mask, block.gap, whole, frame,
+                                          static_cast<double>(state.Angle), width / 2, height / 2);
+        return placed;
+    }
+    const QPoint at(width / 2 - width, height / 2 - width);
+    const QRect region = QRect(at, whole).intersected(QRect(QPoint(0, 0), frame));
+    if (region.isEmpty()) return placed;
+    placed.straight = PlanePart(block, region.translated(-at));
+    placed.at = region.topLeft();
+    return placed;
+}
+
+void BlendPlacedTiles(const PlacedTiles& placed, int opacity, QImage& frame) {
+    if (!placed.turned.rows.empty()) {
+        BlendTurned(placed.turned, frame, QPoint(0, 0), BlendMode::Normal, opacity);
+        return;
+    }
+    if (placed.straight.colour.IsEmpty()) return;
+    const QRect region(placed.at,
+                       QSize(placed.straight.colour.Width(), placed.straight.colour.Height()));
+    WorkBitmap f(frame, region);
+    MaskedBlend(placed.straight.colour, placed.straight.mask, f, opacity, 0, 0);
+    f.CopyTo(frame, region.topLeft());
 }
 
 void BlendTilePlane(const TilePlane& plane, const TMyTEXT_LAYER& state, QImage& frame) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QRect>
 #include <random>
 
 #include "layers/pixel/PixelOps.h"
@@ -60,6 +61,32 @@ TEST(TileFill, SourceLargerThanTheDestinationIsCut) {
     WorkBitmap destination(6, 9);
     TileFill(source, destination, 4);
     ExpectTiled(destination, source, 24, 19, {0, 0, 0});
+}
+
+TEST(TileFill, PartOfThePlaneIsThePlaneCutOut) {
+    // Gaps apart, overlapping tiles, no period at all; parts inside, across
+    // and beyond the plane's edges.
+    const WorkBitmap tile = DistinctTile(9, 6);
+    const QSize plane(61, 47);
+    for (const int gap : {4, 0, -3, -7, -9}) {
+        WorkBitmap whole(plane.width(), plane.height());
+        TileFill(tile, whole, gap);
+        for (const QRect part : {QRect(0, 0, 61, 47), QRect(5, 7, 20, 13), QRect(50, 40, 20, 15),
+                                 QRect(-4, -3, 12, 9), QRect(70, 10, 5, 5)}) {
+            WorkBitmap cut(part.width(), part.height());
+            TileFillPart(tile, cut, gap, plane, part.topLeft());
+            for (int y = 0; y < part.height(); ++y) {
+                for (int x = 0; x < part.width(); ++x) {
+                    const int px = part.left() + x, py = part.top() + y;
+                    const bool inside =
+                        px >= 0 && py >= 0 && px < plane.width() && py < plane.height();
+                    const Bgr expected = inside ? PixelAt(whole, px, py) : Bgr{0, 0, 0};
+                    ASSERT_EQ(PixelAt(cut, x, y), expected)
+                        << "gap " << gap << ", plane pixel (" << px << ", " << py << ")";
+                }
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -369,7 +369,7 @@ TEST(TextLayerReuse, ReusingTheLayoutChangesNothing) {
         reused->AddKeyframe();
         auto fresh =
             std::unique_ptr<TTextLayer>(static_cast<TTextLayer*>(reused->Clone().release()));
-        fresh->ReuseLayout = false;
+        fresh->ReuseRenders = false;
         for (size_t i = 0; i < std::size(times); ++i) {
             const QImage frame = Noise(320, 240, static_cast<uint32_t>(i));
             EXPECT_EQ(Rendered(*reused, frame, times[i], mode.forOutput),
