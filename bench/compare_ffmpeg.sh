@@ -1,19 +1,31 @@
 #!/bin/bash
-# Conversion speed of tessaly-batch beside the ffmpeg command-line tool, in
-# one run on the same 10 s 1920x1080 H.264 + AAC clip, all to MP4 with
-# libx264 at the same preset and rate control:
-#   (a) tessaly-batch, no watermark
-#   (b) tessaly-batch, a watermark of a 48 px text with shadow, a 400x200
-#       PNG logo with alpha and a filled rectangle
-#   (c) ffmpeg, plain transcode
-#   (d) ffmpeg, the same watermark as drawtext + overlay + drawbox
-# Prints frames/s and peak resident memory of each, and the ratios b/a, b/d.
+# Conversion speed of tessaly-batch beside the ffmpeg command-line tool on
+# the same 12 s 1920x1080 30 fps H.264 + AAC clip.
+#
+# x264 section, MP4 with libx264 at the same preset and rate control:
+#   (a) tessaly-batch, no watermark        (c) ffmpeg, plain transcode
+#   (b) tessaly-batch, the watermark       (d) ffmpeg, drawtext + overlay + drawbox
+#   (t) tessaly-batch, the tiled watermark (peak resident memory)
+#   watermark = a 48 px text with shadow, a 400x200 PNG logo with alpha and
+#   a filled rectangle; tiled = "CONFIDENTIAL" tiled and turned 30 degrees
+#   over the logo tiled and turned, both static.
+# avi section, the program's default output (AVI, MPEG-4 video, MP3 sound):
+#   (A) plain  (B) watermark  (E) brightness, contrast, saturation, blur 2
+#   (T) tiled watermark, all by tessaly-batch; (C) (D) (F) the same by ffmpeg
+#   (F: eq + boxblur); (N) ffmpeg decoding alone, for the 2-core limit.
+# batch section: 16 clips of 4 s at 1280x720 with the watermark,
+#   (J) tessaly-batch --jobs 2 against (K) two ffmpeg processes at a time.
+#
+# Prints wall and CPU seconds, frames/s and peak resident memory of each run
+# and the ratios of frames/s (higher is better for the first name).
 # usage: compare_ffmpeg.sh [path/to/tessaly-batch] [work folder]
+# SECTIONS="x264 avi batch" (the default) chooses what runs.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 batch=${1:-$root/build/release/bin/tessaly-batch}
 work=${2:-/tmp/tessaly-compare}
+sections=${SECTIONS:-x264 avi batch}
 preset=medium        # what the H264 choice ("libx264-default") maps to,
 x264=rc-lookahead=16 # with this look-ahead (see media/EncodeSetup.h)
 vbitrate=8000        # kbit/s, --video-bitrate / -b:v
@@ -25,23 +37,36 @@ if [ ! -x "$batch" ]; then
         -DTESSALY_TESTS=OFF >/dev/null
     cmake --build "$root/build/release" --target tessaly-batch
 fi
+# The work folder becomes the current one: a relative path to the program
+# must still name the same file.
+batch=$(realpath "$batch")
 
 mkdir -p "$work"
 cd "$work"
-clip=$work/clip-1080p.mp4
-if [ ! -s "$clip" ]; then
-    ffmpeg -v error -y -f lavfi -i testsrc2=s=1920x1080:r=25:d=10 \
-        -f lavfi -i sine=f=440:d=10 -c:v libx264 -preset fast -b:v 8M -pix_fmt yuv420p \
-        -c:a aac -b:a 128k clip.part.mp4
-    mv clip.part.mp4 "$clip"
-fi
+
+# make_clip NAME SIZE SECONDS: an H.264 + AAC test clip, made once.
+make_clip() {
+    if [ ! -s "$1" ]; then
+        ffmpeg -v error -y -f lavfi -i "testsrc2=s=$2:r=30:d=$3" -f lavfi -i "sine=f=440:d=$3" \
+            -c:v libx264 -preset fast -b:v 8M -pix_fmt yuv420p -c:a aac -b:a 128k "part-$1"
+        mv "part-$1" "$1"
+    fi
+}
+make_clip clip-1080p30.mp4 1920x1080 12
+clip=$work/clip-1080p30.mp4
 if [ ! -s logo.png ]; then
     # A round badge: opaque in the middle, see-through around it.
     ffmpeg -v error -y -f lavfi -i nullsrc=s=400x200,format=rgba \
         -vf "geq=r='40+X/3':g='90+Y/2':b='200':a='if(lt(hypot((X-200)/2,Y-100),90),255,96)'" \
         -frames:v 1 logo.png
 fi
-cat >watermark.tessaly.json <<EOF
+
+# watermark_template W H: the text, logo and rectangle (the rectangle's
+# points are pixels, so they follow the frame size).
+watermark_template() {
+    local x0=$(($1 * 100 / 1920)) y0=$(($2 * 900 / 1080)) x1=$(($1 * 500 / 1920))
+    local y1=$(($2 * 1000 / 1080))
+    cat <<EOF
 {"format": "tessaly-watermark", "version": 1, "effects": {},
  "layers": [
   {"kind": "text", "Enabled": 1, "Lines": ["Tessaly Studio"],
@@ -51,48 +76,123 @@ cat >watermark.tessaly.json <<EOF
   {"kind": "image", "Enabled": 1, "FileName": "logo.png",
    "state": {"PosX": 0.7, "PosY": 0.7, "WidthPercent": 100, "Opacity": 255}},
   {"kind": "shape", "Enabled": 1, "ShapeKind": 2,
-   "state": {"Points": [[100, 900], [500, 1000]], "Filled": 1, "FillColor": "#C02020",
+   "state": {"Points": [[$x0, $y0], [$x1, $y1]], "Filled": 1, "FillColor": "#C02020",
              "LineColor": "#C02020", "LineWidth": 2, "Opacity": 255}}
  ]}
 EOF
+}
+watermark_template 1920 1080 >watermark.tessaly.json
+watermark_template 1280 720 >watermark-720p.tessaly.json
+cat >tiled.tessaly.json <<EOF
+{"format": "tessaly-watermark", "version": 1, "effects": {},
+ "layers": [
+  {"kind": "text", "Enabled": 1, "Lines": ["CONFIDENTIAL"],
+   "state": {"PosX": 10, "PosY": 20, "FontName": "Liberation Sans", "Bold": 1,
+             "FontSize": 40, "TextColor": "#FFFFFF", "Opacity": 110,
+             "Angle": 30, "AngleSlider": 30, "TileMode": 1, "TileSpacing": 30}},
+  {"kind": "image", "Enabled": 1, "FileName": "logo.png",
+   "state": {"PosX": 0, "PosY": 0, "WidthPercent": 50, "HeightPercent": 50, "Opacity": 90,
+             "Angle": 30, "AngleSlider": 30, "TileMode": 1, "TileSpacing": 40}}
+ ]}
+EOF
+cat >effects.tessaly.json <<EOF
+{"format": "tessaly-watermark", "version": 1,
+ "effects": {"Brightness": 30, "Contrast": 40, "Saturation": 60, "Blur": 2}, "layers": []}
+EOF
 
-frames=$(ffprobe -v error -select_streams v:0 -count_packets \
-    -show_entries stream=nb_read_packets -of csv=p=0 "$clip")
-audio=(-c:a aac -b:a 128k -ar 48000 -ac 2)
-
-# run NAME COMMAND...: wall time and peak resident memory of one run.
-declare -A fps rss
+# run NAME FRAMES COMMAND...: wall and CPU time and peak resident memory.
+declare -A fps wall cpu rss
 run() {
-    local name=$1
-    shift
+    local name=$1 frames=$2
+    shift 2
     rm -rf "out-$name"
     mkdir "out-$name"
     local start end
     start=$(date +%s.%N)
-    /usr/bin/time -f '%M' -o "time-$name.txt" "$@" >/dev/null 2>"log-$name.txt"
+    /usr/bin/time -f '%U %S %M' -o "time-$name.txt" "$@" >/dev/null 2>"log-$name.txt"
     end=$(date +%s.%N)
-    fps[$name]=$(awk -v f="$frames" -v s="$start" -v e="$end" 'BEGIN { printf "%.2f", f / (e - s) }')
-    rss[$name]=$(awk '{ printf "%.0f", $1 / 1024 }' "time-$name.txt")
-    printf '(%s) %6s frames/s  %5s MB resident  %s\n' "$name" "${fps[$name]}" "${rss[$name]}" \
-        "$(ls "out-$name")"
+    wall[$name]=$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.2f", e - s }')
+    fps[$name]=$(awk -v f="$frames" -v w="${wall[$name]}" 'BEGIN { printf "%.2f", f / w }')
+    cpu[$name]=$(awk '{ printf "%.2f", $1 + $2 }' "time-$name.txt")
+    rss[$name]=$(awk '{ printf "%.0f", $3 / 1024 }' "time-$name.txt")
+    printf '(%s) %6.2f s wall %6.2f s CPU %7.2f frames/s %5s MB resident  %s\n' "$name" \
+        "${wall[$name]}" "${cpu[$name]}" "${fps[$name]}" "${rss[$name]}" "$(ls "out-$name")"
+}
+# ratio A B TARGET: frames/s of run A over run B.
+ratio() {
+    awk -v a="${fps[$1]}" -v b="${fps[$2]}" -v n="$1/$2" -v t="$3" \
+        'BEGIN { printf "%-4s = %.3f (target %s)\n", n, a / b, t }'
 }
 
-tessaly=("$batch" convert --format MP4 --video-encoder H264 --resolution keep --frame-rate keep
-    --video-bitrate "$vbitrate" --audio-encoder AAC --audio-bitrate 128 --sample-rate 48000
-    --channels stereo)
-echo "clip: $clip ($frames frames), x264 preset $preset ($x264), $vbitrate kbit/s"
-run a "${tessaly[@]}" --to out-a "$clip"
-run b "${tessaly[@]}" --to out-b --watermark watermark.tessaly.json "$clip"
-run c ffmpeg -v error -y -i "$clip" -c:v libx264 -preset "$preset" -x264-params "$x264" -b:v "${vbitrate}k" \
-    "${audio[@]}" out-c/plain.mp4
+frames=$(ffprobe -v error -select_streams v:0 -count_packets \
+    -show_entries stream=nb_read_packets -of csv=p=0 "$clip")
+keep=(--resolution keep --frame-rate keep --video-bitrate "$vbitrate" --audio-bitrate 128
+    --sample-rate 48000 --channels stereo)
+echo "program: $batch"
+echo "clip: $clip ($frames frames), $vbitrate kbit/s video, 128 kbit/s sound"
 graph="[0:v]drawtext=fontfile='$font':text='Tessaly Studio':fontsize=48:fontcolor=white"
 graph+=":shadowcolor=black:shadowx=3:shadowy=3:x=115:y=108,"
 graph+="drawbox=x=100:y=900:w=400:h=100:color=0xC02020@1:t=fill[base];"
 graph+="[base][1:v]overlay=x=1144:y=656:format=auto[v]"
-run d ffmpeg -v error -y -i "$clip" -i logo.png -filter_complex "$graph" -map '[v]' -map 0:a \
-    -c:v libx264 -preset "$preset" -x264-params "$x264" -b:v "${vbitrate}k" "${audio[@]}" \
-    out-d/watermarked.mp4
 
-awk -v a="${fps[a]}" -v b="${fps[b]}" -v d="${fps[d]}" 'BEGIN {
-    printf "b/a = %.3f (target >= 0.90)\nb/d = %.3f (target >= 1.00)\n", b / a, b / d }'
-echo "peak resident memory of the watermarked 1080p conversion: ${rss[b]} MB (target <= 400)"
+if [[ " $sections " == *" x264 "* ]]; then
+    echo "== MP4, x264 preset $preset ($x264)"
+    tessaly=("$batch" convert --format MP4 --video-encoder H264 --audio-encoder AAC "${keep[@]}")
+    audio=(-c:a aac -b:a 128k -ar 48000 -ac 2)
+    video=(-c:v libx264 -preset "$preset" -x264-params "$x264" -b:v "${vbitrate}k")
+    run a "$frames" "${tessaly[@]}" --to out-a "$clip"
+    run b "$frames" "${tessaly[@]}" --to out-b --watermark watermark.tessaly.json "$clip"
+    run t "$frames" "${tessaly[@]}" --to out-t --watermark tiled.tessaly.json "$clip"
+    run c "$frames" ffmpeg -v error -y -i "$clip" "${video[@]}" "${audio[@]}" out-c/plain.mp4
+    run d "$frames" ffmpeg -v error -y -i "$clip" -i logo.png -filter_complex "$graph" \
+        -map '[v]' -map 0:a "${video[@]}" "${audio[@]}" out-d/watermarked.mp4
+    ratio b a ">= 0.90"
+    ratio b d ">= 1.00"
+    echo "peak resident memory: watermark ${rss[b]} MB, tiled ${rss[t]} MB (target <= 400)"
+fi
+
+if [[ " $sections " == *" avi "* ]]; then
+    echo "== AVI, MPEG-4 + MP3 (the default output)"
+    tessaly=("$batch" convert --format AVI --video-encoder MPEG4 --audio-encoder MP3 "${keep[@]}")
+    audio=(-c:a libmp3lame -b:a 128k -ar 48000 -ac 2)
+    video=(-c:v mpeg4 -b:v "${vbitrate}k")
+    run A "$frames" "${tessaly[@]}" --to out-A "$clip"
+    run B "$frames" "${tessaly[@]}" --to out-B --watermark watermark.tessaly.json "$clip"
+    run E "$frames" "${tessaly[@]}" --to out-E --watermark effects.tessaly.json "$clip"
+    run T "$frames" "${tessaly[@]}" --to out-T --watermark tiled.tessaly.json "$clip"
+    run N "$frames" ffmpeg -v error -y -i "$clip" -f null -
+    run C "$frames" ffmpeg -v error -y -i "$clip" "${video[@]}" "${audio[@]}" out-C/plain.avi
+    run D "$frames" ffmpeg -v error -y -i "$clip" -i logo.png -filter_complex "$graph" \
+        -map '[v]' -map 0:a "${video[@]}" "${audio[@]}" out-D/watermarked.avi
+    run F "$frames" ffmpeg -v error -y -i "$clip" \
+        -vf "eq=brightness=0.12:contrast=1.15:saturation=1.25,boxblur=2" \
+        "${video[@]}" "${audio[@]}" out-F/effects.avi
+    ratio B A ">= 0.95"
+    ratio B D ">= 1.15"
+    ratio E A ">= 0.70"
+    ratio E F ">= 1.5"
+    ratio T A ">= 0.60"
+    # What two cores can do at best: ffmpeg's own decoding plus encoding
+    # (its plain transcode's CPU seconds) spread evenly over both.
+    awk -v c="${cpu[C]}" -v n="${cpu[N]}" -v w="${wall[A]}" 'BEGIN {
+        printf "2-core limit = (decode %.2f + encode %.2f) / 2 = %.2f s; A takes %.2f s: %+.1f %% (target <= +10 %%)\n",
+            n, c - n, c / 2, w, (w / (c / 2) - 1) * 100 }'
+fi
+
+if [[ " $sections " == *" batch "* ]]; then
+    echo "== 16 clips of 4 s at 1280x720, the watermark, two at a time"
+    mkdir -p short
+    for n in $(seq -w 1 16); do make_clip "short/clip$n.mp4" 1280x720 4; done
+    short_frames=$((16 * 120))
+    graph720="[0:v]drawtext=fontfile='$font':text='Tessaly Studio':fontsize=48:fontcolor=white"
+    graph720+=":shadowcolor=black:shadowx=3:shadowy=3:x=77:y=72,"
+    graph720+="drawbox=x=66:y=600:w=266:h=66:color=0xC02020@1:t=fill[base];"
+    graph720+="[base][1:v]overlay=x=896:y=504:format=auto[v]"
+    run J "$short_frames" "$batch" convert --format AVI --video-encoder MPEG4 --audio-encoder MP3 \
+        "${keep[@]}" --jobs 2 --to out-J --watermark watermark-720p.tessaly.json short
+    export graph720
+    run K "$short_frames" bash -c 'ls short/*.mp4 | xargs -P 2 -I{} sh -c '\''ffmpeg -v error -y \
+        -i "$1" -i logo.png -filter_complex "$graph720" -map "[v]" -map 0:a -c:v mpeg4 \
+        -b:v 8000k -c:a libmp3lame -b:a 128k -ar 48000 -ac 2 "out-K/$(basename "$1" .mp4).avi"'\'' _ {}'
+    ratio J K ">= 1.10"
+fi

@@ -9,20 +9,38 @@ namespace {
 // Blur and sharpen publish each row's progress in steps of this many pixels.
 constexpr int kChunk = 256;
 
-// 32-bit rows are 0xAARRGGBB words: little-endian bytes B, G, R, A.
+// 32-bit rows are 0xAARRGGBB words: little-endian bytes B, G, R, A. Four
+// pixels are three 32-bit words of a 24-bit row.
 void ReadFrameRow(const uint8_t* in, uint8_t* out, int w) {
-    for (int x = 0; x < w; ++x, in += 4, out += 3) {
-        out[0] = in[0];
-        out[1] = in[1];
-        out[2] = in[2];
+    int x = 0;
+    for (; x + 4 <= w; x += 4, in += 16, out += 12) {
+        uint32_t p[4];
+        std::memcpy(p, in, 16);
+        const uint32_t words[3] = {
+            (p[0] & 0xffffff) | (p[1] << 24),
+            ((p[1] >> 8) & 0xffff) | (p[2] << 16),
+            ((p[2] >> 16) & 0xff) | (p[3] << 8),
+        };
+        std::memcpy(out, words, 12);
     }
+    for (; x < w; ++x, in += 4, out += 3) std::memcpy(out, in, 3);
 }
 
 void WriteFrameRow(const uint8_t* in, uint8_t* out, int w) {
-    for (int x = 0; x < w; ++x, in += 3, out += 4) {
-        out[0] = in[0];
-        out[1] = in[1];
-        out[2] = in[2];
+    int x = 0;
+    for (; x + 4 <= w; x += 4, in += 12, out += 16) {
+        uint32_t words[3];
+        std::memcpy(words, in, 12);
+        const uint32_t p[4] = {
+            words[0] | 0xff000000u,
+            (words[0] >> 24) | (words[1] << 8) | 0xff000000u,
+            (words[1] >> 16) | (words[2] << 16) | 0xff000000u,
+            (words[2] >> 8) | 0xff000000u,
+        };
+        std::memcpy(out, p, 16);
+    }
+    for (; x < w; ++x, in += 3, out += 4) {
+        std::memcpy(out, in, 3);
         out[3] = 0xff;
     }
 }
@@ -81,13 +99,20 @@ const WorkBitmap* EffectBands::Run(const ChainPlan& plan, const QImage* sourceFr
 
     // Rows are reached through base pointers taken here: the frame is
     // detached (made private) once, on this thread, before any lane writes.
+    // A flipped stream writes rows of the frame before it has read their
+    // mirror images: it then reads a copy, which detaching the frame makes.
+    QImage original;
+    if (plan.flip && !plan.steps.empty() && sourceFrame && sourceFrame == frame) {
+        original = *frame;
+        sourceFrame = &original;
+    }
     uint8_t* frameBits = frame ? frame->bits() : nullptr;
     const qsizetype frameStride = frame ? frame->bytesPerLine() : 0;
     const uint8_t* sourceBits = sourceFrame ? sourceFrame->constBits() : nullptr;
     const qsizetype sourceStride = sourceFrame ? sourceFrame->bytesPerLine() : 0;
 
     // Source row sy, mirrored when the plan says so, into `out`.
-    auto readRow = [&](int sy, uint8_t* out, uint8_t* spare) {
+    const RowReader readRow = [&](int sy, uint8_t* out, uint8_t* spare) {
         const uint8_t* row;
         if (sourceBits) {
             uint8_t* target = plan.first.mirror ? spare : out;
@@ -143,99 +168,174 @@ const WorkBitmap* EffectBands::Run(const ChainPlan& plan, const QImage* sourceFr
         return result;
     }
 
-    WorkBitmap* in = &plane(0);
-    WorkBitmap* out = &plane(1);
-    RunLanes([&](int lane) {
-        const auto [y0, y1] = BandOf(lane, h);
-        for (int y = y0; y < y1; ++y) {
-            readRow(plan.flip ? h - 1 - y : y, in->Row(y), Scratch(lane, 2));
-            RunStage(plan.first, in->Row(y), w, y, frameSeed);
-        }
-    });
-    for (const NeighbourStep& step : plan.steps) {
-        Neighbourhood(step, *in, *out);
-        std::swap(in, out);
-    }
-
-    if (!frame) {
-        if (!plan.last.IsEmpty()) {
-            RunLanes([&](int lane) {
-                const auto [y0, y1] = BandOf(lane, h);
-                for (int y = y0; y < y1; ++y) RunStage(plan.last, in->Row(y), w, y, frameSeed);
-            });
-        }
-        return in;
-    }
-    RunLanes([&](int lane) {
-        const auto [y0, y1] = BandOf(lane, h);
-        uint8_t* a = Scratch(lane, 0);
-        for (int y = y0; y < y1; ++y) {
-            const uint8_t* row = in->Row(y);
-            if (!plan.last.IsEmpty()) {
-                std::memcpy(a, row, size_t{3} * w);
-                RunStage(plan.last, a, w, y, frameSeed);
-                row = a;
-            }
-            WriteFrameRow(row, frameBits + frameStride * y, w);
-        }
-    });
-    return nullptr;
+    return RunStream(plan, readRow, frame ? frameBits : nullptr, frameStride, w, h, frameSeed,
+                     frame ? nullptr : &plane(0));
 }
 
-void EffectBands::Neighbourhood(const NeighbourStep& step, const WorkBitmap& in, WorkBitmap& out) {
-    const int h = in.Height();
-    const int w = in.Width();
-    if (step.kind == NeighbourStep::Mosaic || step.kind == NeighbourStep::Emboss) {
-        RunLanes([&](int lane) {
-            const auto [y0, y1] = BandOf(lane, h);
-            if (step.kind == NeighbourStep::Mosaic) {
-                effects::MosaicRows(in, out, step.value, y0, y1);
-            } else {
-                effects::EmbossRows(in, out, y0, y1);
-            }
-        });
-        return;
+namespace {
+
+int RingRows(int needed) {
+    int rows = 8;
+    while (rows < needed) rows *= 2;
+    return rows;
+}
+
+}  // namespace
+
+// The steps run as one stream over the rows: task (k, y) makes row y of
+// stage k (0 reads the source, 1 .. K are the neighbourhood steps, K + 1
+// writes the result). Stage k reads its input up to `ahead` rows below the
+// row it makes, so its rows are handed out `ahead` rows after those of the
+// stage before: task (k, y) has the place y + shift[k] in the order, and
+// every task it waits for has an earlier place. Lanes take tasks in that
+// order, so the earliest unfinished task can always go on. Each stage keeps
+// only a ring of recent rows, small enough to stay in the cache while the
+// stages after it read them.
+const WorkBitmap* EffectBands::RunStream(const ChainPlan& plan, const RowReader& readRow,
+                                         uint8_t* frameBits, qsizetype frameStride, int w, int h,
+                                         uint64_t frameSeed, WorkBitmap* result) {
+    const int stepCount = static_cast<int>(plan.steps.size());
+    const int stages = stepCount + 2;
+    struct Stage {
+        int ahead = 0;   // input rows read below the row made
+        int behind = 0;  // input rows read above it
+        int reach = 0;   // rows of its own output read above it
+        int shift = 0;
+    };
+    std::vector<Stage> stage(stages);
+    for (int k = 1; k <= stepCount; ++k) {
+        const NeighbourStep& step = plan.steps[k - 1];
+        Stage& s = stage[k];
+        if (step.kind == NeighbourStep::Mosaic) {
+            s.ahead = (step.value + 1) / 2;
+            s.behind = std::max(0, step.value - 1 - s.ahead);
+        } else if (step.kind == NeighbourStep::Emboss) {
+            s.ahead = 1;
+        } else {
+            s.ahead = step.value;
+            s.reach = step.value;
+        }
+    }
+    for (int k = 1; k < stages; ++k) stage[k].shift = stage[k - 1].shift + stage[k].ahead;
+
+    // The rings: stage k's rows must outlast the reads of stage k + 1 and
+    // its own, with room for each lane to work a row or two ahead.
+    rings_.resize(stepCount + 1);
+    std::vector<PlaneRowsRing> rows;
+    for (int k = 0; k <= stepCount; ++k) {
+        const Stage& next = stage[k + 1];
+        const int needed = next.ahead + next.behind + stage[k].reach + 2 + 2 * bands_;
+        const int ring = RingRows(needed);
+        const int held = ring >= h ? h : ring;
+        rings_[k].resize(size_t{3} * w * held);
+        rows.push_back({effects::PlaneRows(rings_[k].data(), w, h, ring >= h ? -1 : ring - 1),
+                        ring >= h ? 0 : ring});
     }
 
-    // Blur and sharpen read rows they have made themselves, so the rows go
-    // to the lanes one at a time, top down, and a row's pixels are made only
-    // as far as the row they read is done (a wavefront).
-    if (progressRows_ < h) {
-        progress_ = std::make_unique<std::atomic<int>[]>(static_cast<size_t>(h));
-        progressRows_ = h;
+    const size_t cells = size_t(stages) * h;
+    if (progressCells_ < cells) {
+        progress_ = std::make_unique<std::atomic<int>[]>(cells);
+        progressCells_ = cells;
     }
-    for (int y = 0; y < h; ++y) progress_[y].store(0, std::memory_order_relaxed);
-    nextRow_.store(0, std::memory_order_relaxed);
-    const int reach = step.value;
-    const bool blur = step.kind == NeighbourStep::BlurPass;
-    RunLanes([&](int) {
-        for (int y = nextRow_.fetch_add(1); y < h; y = nextRow_.fetch_add(1)) {
+    for (size_t i = 0; i < cells; ++i) progress_[i].store(0, std::memory_order_relaxed);
+    nextTask_.store(0, std::memory_order_relaxed);
+    auto waitRows = [&](int k, int first, int last, int columns) {
+        for (int y = std::max(first, 0); y <= std::min(last, h - 1); ++y)
+            WaitFor(k * h + y, columns);
+    };
+    // Before stage k writes row y over the ring slot of row y - ring, the
+    // readers of that row are done with it: the rows of stage k + 1 that
+    // read it as a row below or above their own, and its own rows below.
+    auto slotFree = [&](int k, int y) {
+        const int ring = rows[k].ring;
+        if (ring == 0 || y < ring) return;
+        const int old = y - ring;
+        waitRows(k + 1, old - stage[k + 1].ahead, old + stage[k + 1].behind, w);
+        waitRows(k, old + 1, old + stage[k].reach, w);
+    };
+
+    const int64_t tasks = int64_t{stages} * (h + stage[stages - 1].shift);
+    RunLanes([&](int lane) {
+        for (int64_t t = nextTask_.fetch_add(1); t < tasks; t = nextTask_.fetch_add(1)) {
+            const int k = static_cast<int>(t % stages);
+            const int y = static_cast<int>(t / stages) - stage[k].shift;
+            if (y < 0 || y >= h) continue;
+            const int cell = k * h + y;
+            if (k == 0) {
+                slotFree(0, y);
+                uint8_t* row = rows[0].rows.Row(y);
+                readRow(plan.flip ? h - 1 - y : y, row, Scratch(lane, 2));
+                RunStage(plan.first, row, w, y, frameSeed);
+                Publish(cell, w);
+                continue;
+            }
+            const effects::PlaneRows& in = rows[k - 1].rows;
+            if (k == stages - 1) {
+                WaitFor((k - 1) * h + y, w);
+                const uint8_t* row = in.Row(y);
+                if (!plan.last.IsEmpty()) {
+                    uint8_t* a = Scratch(lane, 0);
+                    std::memcpy(a, row, size_t{3} * w);
+                    RunStage(plan.last, a, w, y, frameSeed);
+                    row = a;
+                }
+                if (frameBits) {
+                    WriteFrameRow(row, frameBits + frameStride * y, w);
+                } else {
+                    std::memcpy(result->Row(y), row, size_t{3} * w);
+                }
+                Publish(cell, w);
+                continue;
+            }
+            const NeighbourStep& step = plan.steps[k - 1];
+            const effects::PlaneRows& out = rows[k].rows;
+            if (step.kind == NeighbourStep::Mosaic) {
+                const int n = step.value;
+                const int sample = std::min(y - y % n + stage[k].ahead, h - 1);
+                waitRows(k - 1, std::min(sample, y), std::max(sample, y), w);
+            } else {
+                waitRows(k - 1, y, y + stage[k].ahead, w);
+            }
+            slotFree(k, y);
+            if (step.kind == NeighbourStep::Mosaic || step.kind == NeighbourStep::Emboss) {
+                if (step.kind == NeighbourStep::Mosaic) {
+                    effects::MosaicRows(in, out, step.value, y, y + 1);
+                } else {
+                    effects::EmbossRows(in, out, y, y + 1);
+                }
+                Publish(cell, w);
+                continue;
+            }
+            // Blur and sharpen read their own rows above: a row's pixels are
+            // made only as far as the row they read is done (a wavefront).
+            const int reach = step.value;
             const int dependency = effects::DependencyRow(y, reach);
             for (int x0 = 0; x0 < w; x0 += kChunk) {
                 const int x1 = std::min(x0 + kChunk, w);
-                if (dependency >= 0) WaitFor(dependency, std::min(x1 + reach, w));
-                if (blur) {
+                if (dependency >= 0) WaitFor(k * h + dependency, std::min(x1 + reach, w));
+                if (step.kind == NeighbourStep::BlurPass) {
                     effects::BlurPixels(in, out, reach, y, x0, x1);
                 } else {
                     effects::SharpenPixels(in, out, reach, y, x0, x1);
                 }
-                Publish(y, x1);
+                Publish(cell, x1);
             }
         }
     });
+    return result;
 }
 
 // The waiter count and the progress are both sequentially consistent, so a
 // lane that goes to sleep is either seen by the publisher or sees its value.
-void EffectBands::WaitFor(int row, int columns) {
-    std::atomic<int>& done = progress_[row];
+void EffectBands::WaitFor(int cell, int columns) {
+    std::atomic<int>& done = progress_[cell];
     if (done.load(std::memory_order_acquire) >= columns) return;
     waiters_.fetch_add(1);
     for (int v = done.load(); v < columns; v = done.load()) done.wait(v);
     waiters_.fetch_sub(1);
 }
 
-void EffectBands::Publish(int row, int columns) {
-    progress_[row].store(columns);
-    if (waiters_.load() > 0) progress_[row].notify_all();
+void EffectBands::Publish(int cell, int columns) {
+    progress_[cell].store(columns);
+    if (waiters_.load() > 0) progress_[cell].notify_all();
 }

@@ -76,24 +76,35 @@ class EffectBands {
                           const WorkBitmap* sourceBitmap, uint64_t frameSeed, QImage* frame);
 
   private:
+    // Source row sy, mirrored when the plan says so, into `out` (`spare` a
+    // row of scratch).
+    using RowReader = std::function<void(int sy, uint8_t* out, uint8_t* spare)>;
+    struct PlaneRowsRing {
+        effects::PlaneRows rows;
+        int ring;  // rows in the ring; 0 when it holds the whole plane
+    };
+
+    const WorkBitmap* RunStream(const ChainPlan& plan, const RowReader& readRow, uint8_t* frameBits,
+                                qsizetype frameStride, int w, int h, uint64_t frameSeed,
+                                WorkBitmap* result);
     void RunLanes(const std::function<void(int lane)>& job);
     // Rows [first, end) of band `lane` out of `count` rows.
     std::pair<int, int> BandOf(int lane, int count) const;
     uint8_t* Scratch(int lane, int which);
-    void Neighbourhood(const NeighbourStep& step, const WorkBitmap& in, WorkBitmap& out);
-    void WaitFor(int row, int columns);
-    void Publish(int row, int columns);
+    void WaitFor(int cell, int columns);
+    void Publish(int cell, int columns);
 
     const int bands_;
     std::unique_ptr<ChainPlan> plan_;
     EffectSettings planSettings_;
     std::unique_ptr<EffectWorkers> workers_;
-    WorkBitmap planes_[2];
+    WorkBitmap planes_[1];                       // the result for the preview
+    std::vector<std::vector<uint8_t>> rings_;    // each stage's recent rows
     std::vector<std::vector<uint8_t>> scratch_;  // three rows per lane
-    // Blur and sharpen: how many pixels of each row are done, and how many
-    // lanes wait for one.
+    // How many pixels of each stage's rows are done (stage k's row y in
+    // cell k * height + y), and how many lanes wait for one.
     std::unique_ptr<std::atomic<int>[]> progress_;
-    int progressRows_ = 0;
-    std::atomic<int> nextRow_{0};
+    size_t progressCells_ = 0;
+    std::atomic<int64_t> nextTask_{0};
     std::atomic<int> waiters_{0};
 };

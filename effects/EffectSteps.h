@@ -71,20 +71,42 @@ void NoiseRow(uint8_t* row, int pixels, int n, uint64_t frameSeed, int y);
 
 // --- Picture steps ----------------------------------------------------------
 
+// The rows of a 24-bit working plane, or of a ring of rows that holds a
+// plane's rows only while they are needed: row y lives in slot y & mask.
+class PlaneRows {
+  public:
+    PlaneRows(uint8_t* bits, int width, int height, int mask)
+        : bits_(bits), width_(width), height_(height), mask_(mask) {}
+    explicit PlaneRows(WorkBitmap& plane)
+        : PlaneRows(plane.Bits(), plane.Width(), plane.Height(), -1) {}
+
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    uint8_t* Row(int y) const {
+        return bits_ + static_cast<ptrdiff_t>(y & mask_) * width_ * WorkBitmap::kBytesPerPixel;
+    }
+
+  private:
+    uint8_t* bits_;
+    int width_;
+    int height_;
+    int mask_;
+};
+
 // OrientationEffects.cpp: `out` gets the row's pixels right to left.
 void MirrorRow(const uint8_t* row, uint8_t* out, int pixels);
 
 // NeighbourEffects.cpp. Each makes output rows [y0, y1) of `out` from `in`
-// (same size, never the same plane).
-void MosaicRows(const WorkBitmap& in, WorkBitmap& out, int n, int y0, int y1);  // 1..100
-void EmbossRows(const WorkBitmap& in, WorkBitmap& out, int y0, int y1);
+// (same size, never the same rows).
+void MosaicRows(const PlaneRows& in, const PlaneRows& out, int n, int y0, int y1);  // 1..100
+void EmbossRows(const PlaneRows& in, const PlaneRows& out, int y0, int y1);
 
 // One blur pass of radius r (the blur of strength n runs r = n down to 1)
 // and the sharpen of distance n (1..10), over the pixels [x0, x1) of row y.
 // They read `out` for the pixels in rows above y and left of x in row y,
 // which must be done; the row they depend on is DependencyRow.
-void BlurPixels(const WorkBitmap& in, WorkBitmap& out, int r, int y, int x0, int x1);
-void SharpenPixels(const WorkBitmap& in, WorkBitmap& out, int n, int y, int x0, int x1);
+void BlurPixels(const PlaneRows& in, const PlaneRows& out, int r, int y, int x0, int x1);
+void SharpenPixels(const PlaneRows& in, const PlaneRows& out, int n, int y, int x0, int x1);
 // The one earlier row of which row y's pixel x reads the pixels up to
 // column x + reach (reach being r or n); -1 for the top row, which reads
 // only itself.

@@ -22,8 +22,7 @@ constexpr int kBpp = WorkBitmap::kBytesPerPixel;
 // was making pixel (x, y): the new value for a pixel it had already passed,
 // the old one otherwise (also for the pixel itself, read before it is
 // written, channel by channel).
-const uint8_t* SweepRead(const WorkBitmap& in, const WorkBitmap& out, int x, int y, int px,
-                         int py) {
+const uint8_t* SweepRead(const PlaneRows& in, const PlaneRows& out, int x, int y, int px, int py) {
     px = std::clamp(px, 0, in.Width() - 1);
     py = std::clamp(py, 0, in.Height() - 1);
     const bool passed = py < y || (py == y && px < x);
@@ -32,7 +31,7 @@ const uint8_t* SweepRead(const WorkBitmap& in, const WorkBitmap& out, int x, int
 
 // --- Blur ------------------------------------------------------------------
 
-void BlurPixel(const WorkBitmap& in, WorkBitmap& out, int x, int y, int r) {
+void BlurPixel(const PlaneRows& in, const PlaneRows& out, int x, int y, int r) {
     const uint8_t* a = SweepRead(in, out, x, y, x + r, y + r);
     const uint8_t* b = SweepRead(in, out, x, y, x + r, y - r);
     const uint8_t* c = SweepRead(in, out, x, y, x - r, y + r);
@@ -49,7 +48,7 @@ uint8_t SharpenValue(int c, int neighbourSum) {
     return Clamp8((256 * c - 16 * neighbourSum) / 128);
 }
 
-void SharpenPixel(const WorkBitmap& in, WorkBitmap& out, int x, int y, int n) {
+void SharpenPixel(const PlaneRows& in, const PlaneRows& out, int x, int y, int n) {
     const uint8_t* p[8] = {
         SweepRead(in, out, x, y, x - n, y - n), SweepRead(in, out, x, y, x, y - n),
         SweepRead(in, out, x, y, x + n, y - n), SweepRead(in, out, x, y, x - n, y),
@@ -80,7 +79,7 @@ void SplitColumns(int w, int reach, int x0, int x1, PerPixel perPixel, Inner inn
 
 }  // namespace
 
-void BlurPixels(const WorkBitmap& in, WorkBitmap& out, int r, int y, int x0, int x1) {
+void BlurPixels(const PlaneRows& in, const PlaneRows& out, int r, int y, int x0, int x1) {
     auto perPixel = [&](int x) { BlurPixel(in, out, x, y, r); };
     if (y - r < 0 || y + r >= in.Height()) {
         for (int x = x0; x < x1; ++x) perPixel(x);
@@ -98,7 +97,7 @@ void BlurPixels(const WorkBitmap& in, WorkBitmap& out, int r, int y, int x0, int
     });
 }
 
-void SharpenPixels(const WorkBitmap& in, WorkBitmap& out, int n, int y, int x0, int x1) {
+void SharpenPixels(const PlaneRows& in, const PlaneRows& out, int n, int y, int x0, int x1) {
     auto perPixel = [&](int x) { SharpenPixel(in, out, x, y, n); };
     if (y - n < 0 || y + n >= in.Height()) {
         for (int x = x0; x < x1; ++x) perPixel(x);
@@ -119,7 +118,7 @@ void SharpenPixels(const WorkBitmap& in, WorkBitmap& out, int n, int y, int x0, 
     });
 }
 
-void MosaicRows(const WorkBitmap& in, WorkBitmap& out, int n, int y0, int y1) {
+void MosaicRows(const PlaneRows& in, const PlaneRows& out, int n, int y0, int y1) {
     const int w = in.Width();
     const int h = in.Height();
     const int half = (n + 1) / 2;
@@ -139,7 +138,7 @@ void MosaicRows(const WorkBitmap& in, WorkBitmap& out, int n, int y0, int y1) {
     }
 }
 
-void EmbossRows(const WorkBitmap& in, WorkBitmap& out, int y0, int y1) {
+void EmbossRows(const PlaneRows& in, const PlaneRows& out, int y0, int y1) {
     const int w = in.Width();
     const int h = in.Height();
     const int last = (w - 1) * kBpp;

@@ -219,17 +219,18 @@ TEST(EffectBands, EveryEffectGivesTheReferenceBytesOnAnyNumberOfBands) {
     }
 }
 
-// Rows wider than the steps in which blur and sharpen hand rows on, and
-// fewer rows than bands.
+// Rows wider than the steps in which blur and sharpen hand rows on, fewer
+// rows than bands, and many short rows, where the bands race through the
+// rows each step keeps (a few runs each).
 TEST(EffectBands, WideAndShortFramesAgreeWithOneBand) {
-    for (const Size size : {Size{700, 9}, Size{513, 3}, Size{2, 40}}) {
+    for (const Size size : {Size{700, 9}, Size{513, 3}, Size{2, 40}, Size{6, 1500}}) {
         for (const Case& c : kCases) {
             QImage one = HashedFrame(size.w, size.h);
             EffectContext single;
             single.settings = &c.settings;
             single.bandCount = 1;
             ApplyEffects(one, true, single);
-            for (int bands : {2, 3, 7}) {
+            for (int bands : {2, 3, 7, 2, 7}) {
                 QImage frame = HashedFrame(size.w, size.h);
                 EffectContext context;
                 context.settings = &c.settings;
