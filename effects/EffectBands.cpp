@@ -90,11 +90,12 @@ const WorkBitmap* EffectBands::Run(const ChainPlan& plan, const QImage* sourceFr
                                    QImage* frame) {
     const int w = sourceFrame ? sourceFrame->width() : sourceBitmap->Width();
     const int h = sourceFrame ? sourceFrame->height() : sourceBitmap->Height();
-    if (w <= 0 || h <= 0) return frame ? nullptr : &planes_[0];
+    if (w <= 0 || h <= 0) return frame ? nullptr : &result_;
     for (std::vector<uint8_t>& rows : scratch_) rows.resize(size_t{3} * w * 3);
-    auto plane = [&](int i) -> WorkBitmap& {
-        if (planes_[i].Width() != w || planes_[i].Height() != h) planes_[i] = WorkBitmap(w, h);
-        return planes_[i];
+    // The preview's result, a whole picture.
+    auto result = [&]() -> WorkBitmap* {
+        if (result_.Width() != w || result_.Height() != h) result_ = WorkBitmap(w, h);
+        return &result_;
     };
 
     // Rows are reached through base pointers taken here: the frame is
@@ -129,12 +130,12 @@ const WorkBitmap* EffectBands::Run(const ChainPlan& plan, const QImage* sourceFr
     };
 
     if (plan.steps.empty()) {
-        WorkBitmap* result = frame ? nullptr : &plane(0);
+        WorkBitmap* target = frame ? nullptr : result();
         auto writeRow = [&](int y, const uint8_t* row) {
             if (frameBits) {
                 WriteFrameRow(row, frameBits + frameStride * y, w);
             } else {
-                std::memcpy(result->Row(y), row, size_t{3} * w);
+                std::memcpy(target->Row(y), row, size_t{3} * w);
             }
         };
         RunLanes([&](int lane) {
@@ -165,11 +166,11 @@ const WorkBitmap* EffectBands::Run(const ChainPlan& plan, const QImage* sourceFr
                 writeRow(bottom, b);
             }
         });
-        return result;
+        return target;
     }
 
     return RunStream(plan, readRow, frame ? frameBits : nullptr, frameStride, w, h, frameSeed,
-                     frame ? nullptr : &plane(0));
+                     frame ? nullptr : result());
 }
 
 namespace {

@@ -4,11 +4,11 @@
 //
 // A plan has three parts. The first row stage (mirror, brightness, contrast,
 // saturation; flip chooses the row it reads) works on each row alone and is
-// done while the frame is read into the 24-bit working plane. The
-// neighbourhood steps (mosaic, blur passes, sharpen, emboss) each read one
-// plane and write the other. The last row stage (noise, old-film fade) is
-// done while the result is written back. Without neighbourhood steps the two
-// row stages are one, and each row is read and written once.
+// done while the frame is read into 24 bits. The neighbourhood steps
+// (mosaic, blur passes, sharpen, emboss) each read the rows of the stage
+// before and write rows of their own. The last row stage (noise, old-film
+// fade) is done while the result is written back. Without neighbourhood
+// steps the two row stages are one, and each row is read and written once.
 
 #include <QImage>
 #include <atomic>
@@ -98,7 +98,7 @@ class EffectBands {
     std::unique_ptr<ChainPlan> plan_;
     EffectSettings planSettings_;
     std::unique_ptr<EffectWorkers> workers_;
-    WorkBitmap planes_[1];                       // the result for the preview
+    WorkBitmap result_;                          // the preview's picture
     std::vector<std::vector<uint8_t>> rings_;    // each stage's recent rows
     std::vector<std::vector<uint8_t>> scratch_;  // three rows per lane
     // How many pixels of each stage's rows are done (stage k's row y in
