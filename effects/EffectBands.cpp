@@ -8,6 +8,10 @@ namespace {
 
 // Blur and sharpen publish each row's progress in steps of this many pixels.
 constexpr int kChunk = 256;
+// Rows a lane makes of one stage at a time: the lanes meet once a batch
+// rather than once a row, which keeps them going when one of them waits for
+// a core on a busy machine.
+constexpr int kBatch = 8;
 
 // 32-bit rows are 0xAARRGGBB words: little-endian bytes B, G, R, A. Four
 // pixels are three 32-bit words of a 24-bit row.
@@ -183,12 +187,13 @@ int RingRows(int needed) {
 
 }  // namespace
 
-// The steps run as one stream over the rows: task (k, y) makes row y of
-// stage k (0 reads the source, 1 .. K are the neighbourhood steps, K + 1
-// writes the result). Stage k reads its input up to `ahead` rows below the
-// row it makes, so its rows are handed out `ahead` rows after those of the
-// stage before: task (k, y) has the place y + shift[k] in the order, and
-// every task it waits for has an earlier place. Lanes take tasks in that
+// The steps run as one stream over the rows: task (k, b) makes the rows of
+// batch b of stage k (0 reads the source, 1 .. K are the neighbourhood
+// steps, K + 1 writes the result). Stage k reads its input up to `ahead`
+// rows below the row it makes, so its batches are handed out enough batches
+// after those of the stage before: task (k, b) has the place b + shift[k]
+// in the order, and every task it waits for has an earlier place (or is
+// itself, for a row it has made). Lanes take tasks in that
 // order, so the earliest unfinished task can always go on. Each stage keeps
 // only a ring of recent rows, small enough to stay in the cache while the
 // stages after it read them.
@@ -217,7 +222,8 @@ const WorkBitmap* EffectBands::RunStream(const ChainPlan& plan, const RowReader&
             s.reach = step.value;
         }
     }
-    for (int k = 1; k < stages; ++k) stage[k].shift = stage[k - 1].shift + stage[k].ahead;
+    for (int k = 1; k < stages; ++k)
+        stage[k].shift = stage[k - 1].shift + (stage[k].ahead + kBatch - 1) / kBatch;
 
     // The rings: stage k's rows must outlast the reads of stage k + 1 and
     // its own, with room for each lane to work a row or two ahead.
@@ -225,7 +231,8 @@ const WorkBitmap* EffectBands::RunStream(const ChainPlan& plan, const RowReader&
     std::vector<PlaneRowsRing> rows;
     for (int k = 0; k <= stepCount; ++k) {
         const Stage& next = stage[k + 1];
-        const int needed = next.ahead + next.behind + stage[k].reach + 2 + 2 * bands_;
+        const int needed = kBatch * ((next.ahead + next.behind + kBatch - 1) / kBatch + 3) +
+                           stage[k].reach + kBatch * bands_;
         const int ring = RingRows(needed);
         const int held = ring >= h ? h : ring;
         rings_[k].resize(size_t{3} * w * held);
@@ -255,72 +262,79 @@ const WorkBitmap* EffectBands::RunStream(const ChainPlan& plan, const RowReader&
         waitRows(k, old + 1, old + stage[k].reach, w);
     };
 
-    const int64_t tasks = int64_t{stages} * (h + stage[stages - 1].shift);
+    // Row y of stage k.
+    auto makeRow = [&](int k, int y, int lane) {
+        const int cell = k * h + y;
+        if (k == 0) {
+            slotFree(0, y);
+            uint8_t* row = rows[0].rows.Row(y);
+            readRow(plan.flip ? h - 1 - y : y, row, Scratch(lane, 2));
+            RunStage(plan.first, row, w, y, frameSeed);
+            Publish(cell, w);
+            return;
+        }
+        const effects::PlaneRows& in = rows[k - 1].rows;
+        if (k == stages - 1) {
+            WaitFor((k - 1) * h + y, w);
+            const uint8_t* row = in.Row(y);
+            if (!plan.last.IsEmpty()) {
+                uint8_t* a = Scratch(lane, 0);
+                std::memcpy(a, row, size_t{3} * w);
+                RunStage(plan.last, a, w, y, frameSeed);
+                row = a;
+            }
+            if (frameBits) {
+                WriteFrameRow(row, frameBits + frameStride * y, w);
+            } else {
+                std::memcpy(result->Row(y), row, size_t{3} * w);
+            }
+            Publish(cell, w);
+            return;
+        }
+        const NeighbourStep& step = plan.steps[k - 1];
+        const effects::PlaneRows& out = rows[k].rows;
+        if (step.kind == NeighbourStep::Mosaic) {
+            const int n = step.value;
+            const int sample = std::min(y - y % n + stage[k].ahead, h - 1);
+            waitRows(k - 1, std::min(sample, y), std::max(sample, y), w);
+        } else {
+            waitRows(k - 1, y, y + stage[k].ahead, w);
+        }
+        slotFree(k, y);
+        if (step.kind == NeighbourStep::Mosaic || step.kind == NeighbourStep::Emboss) {
+            if (step.kind == NeighbourStep::Mosaic) {
+                effects::MosaicRows(in, out, step.value, y, y + 1);
+            } else {
+                effects::EmbossRows(in, out, y, y + 1);
+            }
+            Publish(cell, w);
+            return;
+        }
+        // Blur and sharpen read their own rows above: a row's pixels are
+        // made only as far as the row they read is done (a wavefront).
+        const int reach = step.value;
+        const int dependency = effects::DependencyRow(y, reach);
+        for (int x0 = 0; x0 < w; x0 += kChunk) {
+            const int x1 = std::min(x0 + kChunk, w);
+            if (dependency >= 0) WaitFor(k * h + dependency, std::min(x1 + reach, w));
+            if (step.kind == NeighbourStep::BlurPass) {
+                effects::BlurPixels(in, out, reach, y, x0, x1);
+            } else {
+                effects::SharpenPixels(in, out, reach, y, x0, x1);
+            }
+            Publish(cell, x1);
+        }
+    };
+
+    const int batches = (h + kBatch - 1) / kBatch;
+    const int64_t tasks = int64_t{stages} * (batches + stage[stages - 1].shift);
     RunLanes([&](int lane) {
         for (int64_t t = nextTask_.fetch_add(1); t < tasks; t = nextTask_.fetch_add(1)) {
             const int k = static_cast<int>(t % stages);
-            const int y = static_cast<int>(t / stages) - stage[k].shift;
-            if (y < 0 || y >= h) continue;
-            const int cell = k * h + y;
-            if (k == 0) {
-                slotFree(0, y);
-                uint8_t* row = rows[0].rows.Row(y);
-                readRow(plan.flip ? h - 1 - y : y, row, Scratch(lane, 2));
-                RunStage(plan.first, row, w, y, frameSeed);
-                Publish(cell, w);
-                continue;
-            }
-            const effects::PlaneRows& in = rows[k - 1].rows;
-            if (k == stages - 1) {
-                WaitFor((k - 1) * h + y, w);
-                const uint8_t* row = in.Row(y);
-                if (!plan.last.IsEmpty()) {
-                    uint8_t* a = Scratch(lane, 0);
-                    std::memcpy(a, row, size_t{3} * w);
-                    RunStage(plan.last, a, w, y, frameSeed);
-                    row = a;
-                }
-                if (frameBits) {
-                    WriteFrameRow(row, frameBits + frameStride * y, w);
-                } else {
-                    std::memcpy(result->Row(y), row, size_t{3} * w);
-                }
-                Publish(cell, w);
-                continue;
-            }
-            const NeighbourStep& step = plan.steps[k - 1];
-            const effects::PlaneRows& out = rows[k].rows;
-            if (step.kind == NeighbourStep::Mosaic) {
-                const int n = step.value;
-                const int sample = std::min(y - y % n + stage[k].ahead, h - 1);
-                waitRows(k - 1, std::min(sample, y), std::max(sample, y), w);
-            } else {
-                waitRows(k - 1, y, y + stage[k].ahead, w);
-            }
-            slotFree(k, y);
-            if (step.kind == NeighbourStep::Mosaic || step.kind == NeighbourStep::Emboss) {
-                if (step.kind == NeighbourStep::Mosaic) {
-                    effects::MosaicRows(in, out, step.value, y, y + 1);
-                } else {
-                    effects::EmbossRows(in, out, y, y + 1);
-                }
-                Publish(cell, w);
-                continue;
-            }
-            // Blur and sharpen read their own rows above: a row's pixels are
-            // made only as far as the row they read is done (a wavefront).
-            const int reach = step.value;
-            const int dependency = effects::DependencyRow(y, reach);
-            for (int x0 = 0; x0 < w; x0 += kChunk) {
-                const int x1 = std::min(x0 + kChunk, w);
-                if (dependency >= 0) WaitFor(k * h + dependency, std::min(x1 + reach, w));
-                if (step.kind == NeighbourStep::BlurPass) {
-                    effects::BlurPixels(in, out, reach, y, x0, x1);
-                } else {
-                    effects::SharpenPixels(in, out, reach, y, x0, x1);
-                }
-                Publish(cell, x1);
-            }
+            const int batch = static_cast<int>(t / stages) - stage[k].shift;
+            if (batch < 0 || batch >= batches) continue;
+            for (int y = batch * kBatch; y < std::min(h, (batch + 1) * kBatch); ++y)
+                makeRow(k, y, lane);
         }
     });
     return result;
