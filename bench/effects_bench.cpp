@@ -1,5 +1,8 @@
-// The effect filter on a full-HD frame, one effect at a time, as the frame
-// pass runs it: frame in, working copy, chain, copy back.
+// The effect filter on a full-HD frame, one effect at a time and the four of
+// the conversion comparison together, as the frame pass runs it: frame in,
+// working copy, chain, copy back. Wall time, with the CPU time of the whole
+// process (the bands run on one thread per core); the _1band runs keep the
+// chain on the calling thread.
 #include <benchmark/benchmark.h>
 
 #include <QImage>
@@ -27,9 +30,10 @@ QImage TexturedFrame() {
     return frame;
 }
 
-void RunFilter(benchmark::State& state, const EffectSettings& settings) {
+void RunFilter(benchmark::State& state, const EffectSettings& settings, int bands = 0) {
     EffectContext context;
     context.settings = &settings;
+    context.bandCount = bands;
     QImage frame = TexturedFrame();
     for (auto _ : state) {
         ApplyEffects(frame, true, context);
@@ -57,14 +61,65 @@ void BM_Effect(benchmark::State& state, int32_t EffectSettings::*setting, int32_
     RunFilter(state, s);
 }
 
+// Brightness, contrast, saturation and blur 2.
+EffectSettings FourEffects() {
+    EffectSettings s;
+    s.Brightness = 30;
+    s.Contrast = 40;
+    s.Saturation = 60;
+    s.Blur = 2;
+    return s;
+}
+
+void BM_FourEffects(benchmark::State& state) {
+    RunFilter(state, FourEffects());
+}
+
+void BM_FourEffects_1band(benchmark::State& state) {
+    RunFilter(state, FourEffects(), 1);
+}
+
 }  // namespace
 
-BENCHMARK(BM_NoEffects)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BrightnessContrastSaturation)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Effect, blur_10, &EffectSettings::Blur, 10)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Effect, mirror, &EffectSettings::MirrorOn, 1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Effect, flip, &EffectSettings::FlipOn, 1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Effect, mosaic_10, &EffectSettings::Mosaic, 10)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Effect, sharpen_3, &EffectSettings::Sharpen, 3)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Effect, emboss, &EffectSettings::Emboss, 1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Effect, noise_60, &EffectSettings::Noise, 60)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NoEffects)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_BrightnessContrastSaturation)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+BENCHMARK(BM_FourEffects)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_FourEffects_1band)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(BM_Effect, blur_2, &EffectSettings::Blur, 2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(BM_Effect, blur_10, &EffectSettings::Blur, 10)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(BM_Effect, mirror, &EffectSettings::MirrorOn, 1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(BM_Effect, flip, &EffectSettings::FlipOn, 1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(BM_Effect, mosaic_10, &EffectSettings::Mosaic, 10)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(BM_Effect, sharpen_3, &EffectSettings::Sharpen, 3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(BM_Effect, emboss, &EffectSettings::Emboss, 1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(BM_Effect, noise_60, &EffectSettings::Noise, 60)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "effects/EffectSettings.h"
 #include "layers/WorkBitmap.h"
@@ -30,6 +31,8 @@ class NoiseSource {
 // final desaturation of the old-film strength runs.
 using OldFilmHook = std::function<WorkBitmap(const QImage& frame)>;
 
+class EffectBands;
+
 // Receiver of results computed with toFrame == false (the effect window's
 // right-hand picture).
 using EffectPreviewSink = std::function<void(const WorkBitmap& result)>;
@@ -38,8 +41,11 @@ using EffectPreviewSink = std::function<void(const WorkBitmap& result)>;
 // the context of the user-interface thread (over its document's settings,
 // marking `busy` while its filter runs); a conversion and the batch command
 // own contexts of their own over their private copies of the settings.
+// Each context runs its chain on threads of its own (EffectBands), made by
+// the thread that filters its first frame, so they work at its priority.
 struct EffectContext {
-    EffectContext() = default;
+    EffectContext();
+    ~EffectContext();
     EffectContext(const EffectContext&) = delete;
     EffectContext& operator=(const EffectContext&) = delete;
 
@@ -52,11 +58,18 @@ struct EffectContext {
     // effects while it is set.
     bool marksBusy = false;
     std::atomic<bool> busy{false};
+    // How many row bands the chain runs on at once, the filtering thread
+    // doing one: 0 for one per core.
+    int bandCount = 0;
+    // The bands' threads and working planes, kept from frame to frame.
+    std::unique_ptr<EffectBands> bands;
 };
 
 // Runs the effect chain on E in place, in the fixed order: mirror, flip,
 // brightness, contrast, saturation, mosaic, blur, sharpen, emboss, noise,
 // old-film desaturation. Each step runs only when its setting is non-zero.
+// One band, on the calling thread; the frame's noise is seeded from the
+// next numbers of `noise`.
 void RunEffectChain(WorkBitmap& e, const EffectSettings& settings, NoiseSource& noise);
 
 // The effect filter of the frame pass. With toFrame the result replaces the

@@ -3,73 +3,80 @@
 #include <cstddef>
 
 #include "effects/ApplyEffects.h"
-#include "effects/EffectSteps.h"
+#include "effects/EffectBands.h"
 #include "effects/EffectTable.h"
 
 namespace {
 
-using effects::TonePass;
+// The row stage that a step joins: the first until a neighbourhood step has
+// been planned, the last after.
+RowStage& CurrentStage(ChainPlan& plan) {
+    return plan.steps.empty() ? plan.first : plan.last;
+}
 
-// One step of the chain: the setting that drives it and the effect: a
-// colour step added to the pending tone pass, or a picture step that runs on
-// the whole bitmap at once (after the pending colour steps have been
-// applied). A step runs when its value, limited to the setting's range, is
-// not 0.
+// The colour steps of a stage run before its noise or after it.
+effects::ToneProgram& CurrentTone(ChainPlan& plan) {
+    RowStage& stage = CurrentStage(plan);
+    return stage.noise ? stage.after : stage.before;
+}
+
+// One step of the chain: the setting that drives it and how its value goes
+// into the plan. A step runs when its value, limited to the setting's range,
+// is not 0.
 struct ChainStep {
     int32_t EffectSettings::*setting;
-    void (*tone)(TonePass& pass, int32_t value);
-    void (*run)(WorkBitmap& e, int32_t value, NoiseSource& noise);
+    void (*plan)(ChainPlan& plan, int32_t value);
 };
 
-// Adapters from a setting's value to its effect.
-void MirrorStep(WorkBitmap& e, int32_t, NoiseSource&) {
-    effects::Mirror(e);
+void MirrorStep(ChainPlan& p, int32_t) {
+    CurrentStage(p).mirror = true;
 }
-void FlipStep(WorkBitmap& e, int32_t, NoiseSource&) {
-    effects::Flip(e);
+void FlipStep(ChainPlan& p, int32_t) {
+    p.flip = true;
 }
-void BrightnessStep(TonePass& t, int32_t v) {
-    t.MapChannels(effects::BrightnessTable(v));
+void BrightnessStep(ChainPlan& p, int32_t v) {
+    CurrentTone(p).MapChannels(effects::BrightnessTable(v));
 }
-void ContrastStep(TonePass& t, int32_t v) {
-    t.MapChannels(effects::ContrastTable(v));
+void ContrastStep(ChainPlan& p, int32_t v) {
+    CurrentTone(p).MapChannels(effects::ContrastTable(v));
 }
-void SaturationStep(TonePass& t, int32_t v) {
-    t.Saturate(v + 255);
+void SaturationStep(ChainPlan& p, int32_t v) {
+    CurrentTone(p).Saturate(v + 255);
 }
-void MosaicStep(WorkBitmap& e, int32_t v, NoiseSource&) {
-    effects::Mosaic(e, v);
+void MosaicStep(ChainPlan& p, int32_t v) {
+    p.steps.push_back({NeighbourStep::Mosaic, v});
 }
-void BlurStep(WorkBitmap& e, int32_t v, NoiseSource&) {
-    effects::Blur(e, v);
+// Blur n is n passes, of radius n down to 1.
+void BlurStep(ChainPlan& p, int32_t v) {
+    for (int r = v; r >= 1; --r) p.steps.push_back({NeighbourStep::BlurPass, r});
 }
-void SharpenStep(WorkBitmap& e, int32_t v, NoiseSource&) {
-    effects::Sharpen(e, v);
+void SharpenStep(ChainPlan& p, int32_t v) {
+    p.steps.push_back({NeighbourStep::Sharpen, v});
 }
-void EmbossStep(WorkBitmap& e, int32_t, NoiseSource&) {
-    effects::Emboss(e);
+void EmbossStep(ChainPlan& p, int32_t) {
+    p.steps.push_back({NeighbourStep::Emboss, 0});
 }
-void NoiseStep(WorkBitmap& e, int32_t v, NoiseSource& noise) {
-    effects::Noise(e, v, noise);
+void NoiseStep(ChainPlan& p, int32_t v) {
+    CurrentStage(p).noise = v;
 }
 // The old-film strength fades colour: 10 leaves a = 5, nearly grey.
-void OldFilmFadeStep(TonePass& t, int32_t v) {
-    t.Saturate(std::max(0, 255 - 25 * v));
+void OldFilmFadeStep(ChainPlan& p, int32_t v) {
+    CurrentTone(p).Saturate(std::max(0, 255 - 25 * v));
 }
 
 // One step per effect, in the order of the effect table.
 constexpr std::array<ChainStep, kEffectTable.size()> kChain{{
-    {&EffectSettings::MirrorOn, nullptr, MirrorStep},
-    {&EffectSettings::FlipOn, nullptr, FlipStep},
-    {&EffectSettings::Brightness, BrightnessStep, nullptr},
-    {&EffectSettings::Contrast, ContrastStep, nullptr},
-    {&EffectSettings::Saturation, SaturationStep, nullptr},
-    {&EffectSettings::Mosaic, nullptr, MosaicStep},
-    {&EffectSettings::Blur, nullptr, BlurStep},
-    {&EffectSettings::Sharpen, nullptr, SharpenStep},
-    {&EffectSettings::Emboss, nullptr, EmbossStep},
-    {&EffectSettings::Noise, nullptr, NoiseStep},
-    {&EffectSettings::OldFilm, OldFilmFadeStep, nullptr},
+    {&EffectSettings::MirrorOn, MirrorStep},
+    {&EffectSettings::FlipOn, FlipStep},
+    {&EffectSettings::Brightness, BrightnessStep},
+    {&EffectSettings::Contrast, ContrastStep},
+    {&EffectSettings::Saturation, SaturationStep},
+    {&EffectSettings::Mosaic, MosaicStep},
+    {&EffectSettings::Blur, BlurStep},
+    {&EffectSettings::Sharpen, SharpenStep},
+    {&EffectSettings::Emboss, EmbossStep},
+    {&EffectSettings::Noise, NoiseStep},
+    {&EffectSettings::OldFilm, OldFilmFadeStep},
 }};
 
 constexpr bool StepsFollowTheTable() {
@@ -81,20 +88,26 @@ static_assert(StepsFollowTheTable(), "the chain runs the effects in the table's 
 
 }  // namespace
 
+ChainPlan PlanEffectChain(const EffectSettings& settings) {
+    ChainPlan plan;
+    for (size_t i = 0; i < kChain.size(); ++i) {
+        const EffectRow& row = kEffectTable[i];
+        const int32_t value = std::clamp(settings.*kChain[i].setting, row.min, row.max);
+        if (value != 0) kChain[i].plan(plan, value);
+    }
+    return plan;
+}
+
+uint64_t FrameSeed(const ChainPlan& plan, NoiseSource& noise) {
+    if (!plan.first.noise && !plan.last.noise) return 0;
+    const uint64_t high = noise.Next();
+    return (high << 32) | noise.Next();
+}
+
 void RunEffectChain(WorkBitmap& e, const EffectSettings& settings, NoiseSource& noise) {
     if (e.IsEmpty()) return;
-    TonePass tone(e);
-    for (size_t i = 0; i < kChain.size(); ++i) {
-        const ChainStep& step = kChain[i];
-        const EffectRow& row = kEffectTable[i];
-        const int32_t value = std::clamp(settings.*step.setting, row.min, row.max);
-        if (value == 0) continue;
-        if (step.tone) {
-            step.tone(tone, value);
-        } else {
-            tone.Flush();
-            step.run(e, value, noise);
-        }
-    }
-    tone.Flush();
+    const ChainPlan plan = PlanEffectChain(settings);
+    if (plan.IsEmpty()) return;
+    EffectBands bands(1);
+    e = *bands.Run(plan, nullptr, &e, FrameSeed(plan, noise), nullptr);
 }

@@ -1,15 +1,24 @@
 #pragma once
-// The single effects of the chain. Values arrive already limited to their
-// ranges and non-zero; the order in which they run is the chain's business
-// (EffectChain.cpp).
+// The single effects of the chain, as the row bands run them. Values arrive
+// already limited to their ranges and non-zero; the order in which they run
+// is the chain's business (EffectChain.cpp), the bands and threads are
+// EffectBands'.
+//
+// The effects were first written to work in place, rows from the top and
+// pixels from the left; their results are defined by that order. Here every
+// neighbourhood effect reads a source plane that stays untouched while it
+// runs and writes a separate plane, so a band never reads a neighbour's
+// half-written rows. Blur and sharpen also read their own results (pixels
+// above and to the left): they take those from the output plane, and
+// EffectBands lets a row start only as far as the rows it reads are done.
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "layers/WorkBitmap.h"
-
-class NoiseSource;
 
 namespace effects {
 
@@ -18,45 +27,91 @@ inline uint8_t Clamp8(int v) {
 }
 
 // --- Colour steps (ColourEffects.cpp) ---------------------------------------
-// Brightness, contrast and saturation change each pixel on its own, so the
-// chain gathers consecutive ones and runs them as one pass over the picture.
+// Brightness, contrast, saturation and the old-film fade change each pixel
+// on its own, so the chain gathers consecutive ones into one program that
+// runs over a row while it is in the cache.
 
 using ByteTable = std::array<uint8_t, 256>;
 
 ByteTable BrightnessTable(int b);  // -255..255
 ByteTable ContrastTable(int k);    // -255..255
 
-// Pending colour steps for one picture, applied in the order they were
-// added when Flush() is called (or earlier, when the next step cannot be
-// folded into the pending ones).
-class TonePass {
+// Colour steps in the order they were added. Consecutive channel maps fold
+// into one table; a saturation takes the channels through the pending table
+// first. Built once per frame, then applied by every band at once (const).
+class ToneProgram {
   public:
-    explicit TonePass(WorkBitmap& e);
     // Every channel c becomes table[c].
     void MapChannels(const ByteTable& table);
     // Saturation with a in 0..510: 256 leaves colours as they are, 0 is grey.
     void Saturate(int a);
-    void Flush();
+    bool IsEmpty() const { return steps_.empty() && !mapsChannels_; }
+
+    // Runs the program on `pixels` 24-bit pixels.
+    void Apply(uint8_t* row, int pixels) const;
 
   private:
-    WorkBitmap& e_;
-    ByteTable channels_;  // applied first; the identity when nothing is pending
+    struct Step {
+        ByteTable channels;
+        // With a saturation: out[(g << 8) + c] for the grey g of the mapped
+        // pixel and the channel's unmapped value c; none for a plain map.
+        std::unique_ptr<uint8_t[]> saturated;
+    };
+    std::vector<Step> steps_;
+    ByteTable pending_ = Identity();
     bool mapsChannels_ = false;
-    int saturation_ = -1;  // applied after channels_; -1 for none
+
+    static ByteTable Identity();
 };
 
-void Noise(WorkBitmap& e, int n, NoiseSource& noise);  // 1..255
+// Adds noise of amplitude n (1..255) to a row. Each row has a generator of
+// its own, seeded from the frame's seed and the row's index, so that the
+// numbers a pixel gets do not depend on how the frame is split into bands.
+void NoiseRow(uint8_t* row, int pixels, int n, uint64_t frameSeed, int y);
 
-// --- Picture steps ------------------------------------------------------------
+// --- Picture steps ----------------------------------------------------------
 
-// OrientationEffects.cpp
-void Mirror(WorkBitmap& e);
-void Flip(WorkBitmap& e);
+// The rows of a 24-bit working plane, or of a ring of rows that holds a
+// plane's rows only while they are needed: row y lives in slot y & mask.
+class PlaneRows {
+  public:
+    PlaneRows(uint8_t* bits, int width, int height, int mask)
+        : bits_(bits), width_(width), height_(height), mask_(mask) {}
+    explicit PlaneRows(WorkBitmap& plane)
+        : PlaneRows(plane.Bits(), plane.Width(), plane.Height(), -1) {}
 
-// NeighbourEffects.cpp
-void Mosaic(WorkBitmap& e, int n);   // 1..100
-void Blur(WorkBitmap& e, int n);     // 1..10
-void Sharpen(WorkBitmap& e, int n);  // 1..10
-void Emboss(WorkBitmap& e);
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    uint8_t* Row(int y) const {
+        return bits_ + static_cast<ptrdiff_t>(y & mask_) * width_ * WorkBitmap::kBytesPerPixel;
+    }
+
+  private:
+    uint8_t* bits_;
+    int width_;
+    int height_;
+    int mask_;
+};
+
+// OrientationEffects.cpp: `out` gets the row's pixels right to left.
+void MirrorRow(const uint8_t* row, uint8_t* out, int pixels);
+
+// NeighbourEffects.cpp. Each makes output rows [y0, y1) of `out` from `in`
+// (same size, never the same rows).
+void MosaicRows(const PlaneRows& in, const PlaneRows& out, int n, int y0, int y1);  // 1..100
+void EmbossRows(const PlaneRows& in, const PlaneRows& out, int y0, int y1);
+
+// One blur pass of radius r (the blur of strength n runs r = n down to 1)
+// and the sharpen of distance n (1..10), over the pixels [x0, x1) of row y.
+// They read `out` for the pixels in rows above y and left of x in row y,
+// which must be done; the row they depend on is DependencyRow.
+void BlurPixels(const PlaneRows& in, const PlaneRows& out, int r, int y, int x0, int x1);
+void SharpenPixels(const PlaneRows& in, const PlaneRows& out, int n, int y, int x0, int x1);
+// The one earlier row of which row y's pixel x reads the pixels up to
+// column x + reach (reach being r or n); -1 for the top row, which reads
+// only itself.
+inline int DependencyRow(int y, int reach) {
+    return y == 0 ? -1 : std::max(y - reach, 0);
+}
 
 }  // namespace effects

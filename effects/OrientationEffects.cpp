@@ -1,22 +1,12 @@
-#include <algorithm>
+#include <cstring>
 
 #include "effects/EffectSteps.h"
 
 namespace effects {
 
-void Mirror(WorkBitmap& e) {
-    const int w = e.Width();
-    for (int y = 0; y < e.Height(); ++y) {
-        uint8_t* left = e.Row(y);
-        uint8_t* right = left + (w - 1) * WorkBitmap::kBytesPerPixel;
-        for (; left < right; left += 3, right -= 3) std::swap_ranges(left, left + 3, right);
-    }
-}
-
-void Flip(WorkBitmap& e) {
-    const int stride = e.Stride();
-    for (int top = 0, bottom = e.Height() - 1; top < bottom; ++top, --bottom)
-        std::swap_ranges(e.Row(top), e.Row(top) + stride, e.Row(bottom));
+void MirrorRow(const uint8_t* row, uint8_t* out, int pixels) {
+    const uint8_t* in = row + static_cast<ptrdiff_t>(pixels - 1) * 3;
+    for (int x = 0; x < pixels; ++x, in -= 3, out += 3) std::memcpy(out, in, 3);
 }
 
 }  // namespace effects
