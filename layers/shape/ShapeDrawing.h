@@ -61,8 +61,8 @@ using FilledOutlines = std::vector<FilledOutline>;
 // painted onto.
 struct RasterisedOutlines {
     struct Layer {
-        QImage coverage;              // Alpha8 over the box
-        QRgb colour = 0;              // premultiplied
+        QImage coverage;  // Alpha8 over the box
+        QRgb colour = 0;  // premultiplied
         // Runs of covered pixels: row, first and last column in the box.
         std::vector<std::array<int, 3>> runs;
     };
