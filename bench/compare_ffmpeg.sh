@@ -48,8 +48,8 @@ cd "$work"
 make_clip() {
     if [ ! -s "$1" ]; then
         ffmpeg -v error -y -f lavfi -i "testsrc2=s=$2:r=30:d=$3" -f lavfi -i "sine=f=440:d=$3" \
-            -c:v libx264 -preset fast -b:v 8M -pix_fmt yuv420p -c:a aac -b:a 128k "part-$1"
-        mv "part-$1" "$1"
+            -c:v libx264 -preset fast -b:v 8M -pix_fmt yuv420p -c:a aac -b:a 128k "$1.part.mp4"
+        mv "$1.part.mp4" "$1"
     fi
 }
 make_clip clip-1080p30.mp4 1920x1080 12
