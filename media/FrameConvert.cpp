@@ -1,5 +1,7 @@
 #include "media/FrameConvert.h"
 
+#include "media/RgbToYuv.h"
+
 extern "C" {
 #include <libavutil/mem.h>
 #include <libavutil/pixdesc.h>
@@ -120,13 +122,20 @@ bool YuvConverter::Convert(const QImage& image, AVFrame* out, AVColorSpace space
                            AVColorRange range) {
     const int sp = SwsSpace(space);
     const int rg = range == AVCOL_RANGE_JPEG;
+    bool fullRangeOut = false;
+    const AVPixelFormat plainOut =
+        WithoutFullRange(static_cast<AVPixelFormat>(out->format), &fullRangeOut);
+    // Same size into planar YUV: our own conversion, the one the drawing on
+    // parts of decoded pictures uses too.
+    if (image.width() == out->width && image.height() == out->height &&
+        IsPlanarYuv8(static_cast<AVPixelFormat>(out->format)))
+        return RgbToYuv(image, QRect(0, 0, out->width, out->height), out, space,
+                        rg || fullRangeOut);
     if (!sws_ || inW_ != image.width() || inH_ != image.height() || outW_ != out->width ||
         outH_ != out->height || format_ != out->format || space_ != sp || range_ != rg) {
         sws_freeContext(sws_);
         format_ = -1;
-        bool fullRangeFormat = false;
-        const AVPixelFormat format =
-            WithoutFullRange(static_cast<AVPixelFormat>(out->format), &fullRangeFormat);
+        const AVPixelFormat format = plainOut;
         // Bicubic, as FFmpeg's scale filter, when the size changes.
         const bool scaled = image.width() != out->width || image.height() != out->height;
         sws_ =
@@ -135,7 +144,7 @@ bool YuvConverter::Convert(const QImage& image, AVFrame* out, AVColorSpace space
         if (!sws_) return false;
         if (IsYuv(format)) {
             const int* coefficients = sws_getCoefficients(sp);
-            sws_setColorspaceDetails(sws_, coefficients, 1, coefficients, rg || fullRangeFormat, 0,
+            sws_setColorspaceDetails(sws_, coefficients, 1, coefficients, rg || fullRangeOut, 0,
                                      1 << 16, 1 << 16);
         }
         inW_ = image.width();

@@ -1,6 +1,7 @@
 #include "media/RegionPass.h"
 
 #include "media/FrameConvert.h"
+#include "media/RgbToYuv.h"
 
 extern "C" {
 #include <libavutil/buffer.h>
@@ -45,8 +46,7 @@ bool Covered(const QRect& r, const std::vector<QRect>& by) {
 }  // namespace
 
 RegionPass::~RegionPass() {
-    sws_freeContext(toRgb_);
-    sws_freeContext(fromRgb_);
+    for (const Converter& c : toRgb_) sws_freeContext(c.sws);
     // Buffers still in use keep the pool until they come back.
     av_buffer_pool_uninit(&pool_);
 }
@@ -83,14 +83,7 @@ bool RegionPass::MakeWritable(AVFrame* f) {
 }
 
 bool RegionPass::Supports(int pixelFormat) {
-    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(pixelFormat));
-    if (!d || d->nb_components != 3 || !(d->flags & AV_PIX_FMT_FLAG_PLANAR) ||
-        (d->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_HWACCEL | AV_PIX_FMT_FLAG_PAL |
-                     AV_PIX_FMT_FLAG_BITSTREAM)))
-        return false;
-    for (int c = 0; c < 3; ++c)
-        if (d->comp[c].depth != 8 || d->comp[c].plane != c) return false;
-    return true;
+    return IsPlanarYuv8(static_cast<AVPixelFormat>(pixelFormat));
 }
 
 QRect RegionPass::Aligned(QRect r, const AVFrame* f) const {
@@ -105,17 +98,32 @@ QRect RegionPass::Aligned(QRect r, const AVFrame* f) const {
     return QRect(left, top, right - left, bottom - top);
 }
 
+SwsContext* RegionPass::ToRgbContext(int width, int height, int format, int space, int range) {
+    for (const Converter& c : toRgb_)
+        if (c.width == width && c.height == height && c.format == format && c.space == space &&
+            c.range == range)
+            return c.sws;
+    SwsContext* sws =
+        sws_getContext(width, height, static_cast<AVPixelFormat>(format), width, height,
+                       AV_PIX_FMT_RGB32, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    if (!sws) return nullptr;
+    const int* coefficients = sws_getCoefficients(space);
+    sws_setColorspaceDetails(sws, coefficients, range, coefficients, 1, 0, 1 << 16, 1 << 16);
+    if (toRgb_.size() == kConverters) {
+        sws_freeContext(toRgb_.front().sws);
+        toRgb_.erase(toRgb_.begin());
+    }
+    toRgb_.push_back({width, height, format, space, range, sws});
+    return sws;
+}
+
 bool RegionPass::ToRgb(const AVFrame* f, const QRect& r) {
     bool fullRangeFormat = false;
     const AVPixelFormat format =
         WithoutFullRange(static_cast<AVPixelFormat>(f->format), &fullRangeFormat);
-    toRgb_ = sws_getCachedContext(toRgb_, r.width(), r.height(), format, r.width(), r.height(),
-                                  AV_PIX_FMT_RGB32, SWS_BILINEAR, nullptr, nullptr, nullptr);
-    if (!toRgb_) return false;
-    const int space = SwsSpace(f->colorspace);
-    const int range = f->color_range == AVCOL_RANGE_JPEG || fullRangeFormat;
-    const int* coefficients = sws_getCoefficients(space);
-    sws_setColorspaceDetails(toRgb_, coefficients, range, coefficients, 1, 0, 1 << 16, 1 << 16);
+    SwsContext* sws = ToRgbContext(r.width(), r.height(), format, SwsSpace(f->colorspace),
+                                   f->color_range == AVCOL_RANGE_JPEG || fullRangeFormat);
+    if (!sws) return false;
 
     const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(format);
     const uint8_t* src[4] = {};
@@ -130,35 +138,14 @@ bool RegionPass::ToRgb(const AVFrame* f, const QRect& r) {
         rgb_.bits() + static_cast<ptrdiff_t>(r.top()) * rgb_.bytesPerLine() + r.left() * 4, nullptr,
         nullptr, nullptr};
     const int dstStride[4] = {static_cast<int>(rgb_.bytesPerLine()), 0, 0, 0};
-    return sws_scale(toRgb_, src, srcStride, 0, r.height(), dst, dstStride) == r.height();
+    return sws_scale(sws, src, srcStride, 0, r.height(), dst, dstStride) == r.height();
 }
 
 bool RegionPass::FromRgb(AVFrame* f, const QRect& r) {
     bool fullRangeFormat = false;
-    const AVPixelFormat format =
-        WithoutFullRange(static_cast<AVPixelFormat>(f->format), &fullRangeFormat);
-    fromRgb_ = sws_getCachedContext(fromRgb_, r.width(), r.height(), AV_PIX_FMT_RGB32, r.width(),
-                                    r.height(), format, SWS_BILINEAR, nullptr, nullptr, nullptr);
-    if (!fromRgb_) return false;
-    const int space = SwsSpace(f->colorspace);
-    const int range = f->color_range == AVCOL_RANGE_JPEG || fullRangeFormat;
-    const int* coefficients = sws_getCoefficients(space);
-    sws_setColorspaceDetails(fromRgb_, coefficients, 1, coefficients, range, 0, 1 << 16, 1 << 16);
-
-    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(format);
-    uint8_t* dst[4] = {};
-    int dstStride[4] = {};
-    for (int p = 0; p < 3; ++p) {
-        const int sx = p ? d->log2_chroma_w : 0, sy = p ? d->log2_chroma_h : 0;
-        dst[p] =
-            f->data[p] + static_cast<ptrdiff_t>(r.top() >> sy) * f->linesize[p] + (r.left() >> sx);
-        dstStride[p] = f->linesize[p];
-    }
-    const uint8_t* src[4] = {
-        rgb_.constBits() + static_cast<ptrdiff_t>(r.top()) * rgb_.bytesPerLine() + r.left() * 4,
-        nullptr, nullptr, nullptr};
-    const int srcStride[4] = {static_cast<int>(rgb_.bytesPerLine()), 0, 0, 0};
-    return sws_scale(fromRgb_, src, srcStride, 0, r.height(), dst, dstStride) == r.height();
+    WithoutFullRange(static_cast<AVPixelFormat>(f->format), &fullRangeFormat);
+    return RgbToYuv(rgb_, r, f, f->colorspace,
+                    f->color_range == AVCOL_RANGE_JPEG || fullRangeFormat);
 }
 
 bool RegionPass::Apply(AVFrame* f, int64_t time, const VideoInputHook& hook,
