@@ -51,7 +51,7 @@ RegionPass::~RegionPass() {
     av_buffer_pool_uninit(&pool_);
 }
 
-bool RegionPass::MakeWritable(AVFrame* f) {
+bool RegionPass::MakeWritable(AVFrame* f, bool keepPixels) {
     if (av_frame_is_writable(f)) return true;
     const auto format = static_cast<AVPixelFormat>(f->format);
     constexpr int kAlign = 64;
@@ -72,7 +72,7 @@ bool RegionPass::MakeWritable(AVFrame* f) {
         copy->format = f->format;
         copy->width = f->width;
         copy->height = f->height;
-        ok = av_frame_copy(copy, f) >= 0 && av_frame_copy_props(copy, f) >= 0;
+        ok = (!keepPixels || av_frame_copy(copy, f) >= 0) && av_frame_copy_props(copy, f) >= 0;
     }
     if (ok) {
         av_frame_unref(f);
@@ -191,7 +191,9 @@ bool RegionPass::Apply(AVFrame* f, int64_t time, const VideoInputHook& hook,
     }
     predicted_ = Merged(std::move(predicted_));
     if (!back.empty()) {
-        if (!MakeWritable(f)) return false;
+        // A picture converted back whole needs a buffer, not its old pixels.
+        const bool wholeBack = back.size() == 1 && back.front() == whole;
+        if (!MakeWritable(f, !wholeBack)) return false;
         for (const QRect& r : back)
             if (!FromRgb(f, r)) return false;
     }

@@ -47,9 +47,9 @@ class RegionPass {
     bool ToRgb(const AVFrame* f, const QRect& r);
     bool FromRgb(AVFrame* f, const QRect& r);
     // Makes `f` writable: a picture the decoder still holds is copied into a
-    // buffer of pool_, so the same few buffers go round instead of a new
-    // picture's allocation each time.
-    bool MakeWritable(AVFrame* f);
+    // buffer of pool_ (its pixels only with `keepPixels`), so the same few
+    // buffers go round instead of a new picture's allocation each time.
+    bool MakeWritable(AVFrame* f, bool keepPixels);
     QRect Aligned(QRect r, const AVFrame* f) const;
 
     QImage rgb_;                    // the picture's size; valid only where converted
