@@ -38,7 +38,7 @@ int main(int argc, char* argv[]) {
     if (early.action == CommandLine::Action::Help || early.action == CommandLine::Action::Version)
         return Answer(early);
 
-    LimitHeapArenas();
+    LimitResidentMemory();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tessaly"));
     QApplication::setApplicationVersion(QLatin1String(kProgramVersion));

@@ -120,7 +120,7 @@ constexpr Command kCommands[] = {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    LimitHeapArenas();
+    LimitResidentMemory();
     // Text layers need the font database of a GUI application; the batch
     // command draws off screen, so it needs no display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

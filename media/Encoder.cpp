@@ -4,6 +4,7 @@
 #include <QPointer>
 
 #include <malloc.h>
+#include <sys/prctl.h>
 
 #include <algorithm>
 #include <map>
@@ -62,8 +63,15 @@ struct Encoder::State {
     }
 };
 
-void LimitHeapArenas() {
+void LimitResidentMemory() {
     mallopt(M_ARENA_MAX, 2);
+    // A fixed threshold: glibc's own rises after the first picture is freed,
+    // and from then on pictures come from the heap, whose freed space stays
+    // resident.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    // x264 asks for huge pages for its picture buffers; each counts as
+    // resident whole, however little of it is in use.
+    prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0);
 }
 
 Encoder::Encoder(QObject* parent) : QObject(parent), d_(std::make_unique<State>()) {

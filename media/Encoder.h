@@ -37,11 +37,13 @@ using VideoInputHook = std::function<void(QImage& frame, int64_t time)>;
 // decoded.
 using HookChangedAreas = std::function<std::optional<std::vector<QRect>>()>;
 
-// Caps the heap arenas of the process at two. Decoding, drawing and
-// encoding threads each free whole pictures; with an arena per thread each
-// keeps its own pile of freed pictures resident. Call at the start of
+// Keeps what the process holds resident close to what it uses: the heap
+// arenas capped at two (decoding, drawing and encoding threads each free
+// whole pictures, and with an arena per thread each keeps its own pile of
+// freed pictures resident), buffers of 1 MiB and more given back to the
+// system when freed, and no transparent huge pages. Call at the start of
 // main(), before any thread runs.
-void LimitHeapArenas();
+void LimitResidentMemory();
 
 // The end of one task (task >= 0) or of all tasks (task == -1).
 struct TTerminateInfo {
