@@ -138,8 +138,9 @@ RasterisedOutlines Rasterise(const FilledOutlines& outlines, const QRect& box) {
         painter.translate(-box.left(), -box.top());
         painter.fillPath(outline.path, QColor(255, 255, 255, 255));
         painter.end();
-        // Only runs of covered pixels are blended.
-        std::vector<std::array<int, 3>> runs;
+        // Only runs of covered pixels are blended; fully covered and partly
+        // covered pixels make runs of their own.
+        std::vector<std::array<int, 4>> runs;
         for (int y = 0; y < box.height(); ++y) {
             const uint8_t* row = coverage.constScanLine(y);
             for (int x = 0; x < box.width();) {
@@ -148,8 +149,9 @@ RasterisedOutlines Rasterise(const FilledOutlines& outlines, const QRect& box) {
                     continue;
                 }
                 const int first = x;
-                while (x < box.width() && row[x] != 0) ++x;
-                runs.push_back({y, first, x - 1});
+                const bool full = row[x] == 255;
+                while (x < box.width() && row[x] != 0 && (row[x] == 255) == full) ++x;
+                runs.push_back({y, first, x - 1, full ? 1 : 0});
             }
         }
         out.layers.push_back({std::move(coverage), qPremultiply(outline.colour), std::move(runs)});
@@ -162,10 +164,16 @@ void BlendRasterised(const RasterisedOutlines& outlines, QImage& frame) {
     if (!frame.rect().contains(outlines.box) || frame.format() != QImage::Format_RGB32) return;
     for (const RasterisedOutlines::Layer& layer : outlines.layers) {
         const uint32_t colour = layer.colour;
-        for (const auto& [row, first, last] : layer.runs) {
+        const bool opaque = qAlpha(colour) == 255;
+        for (const auto& [row, first, last, full] : layer.runs) {
             const uint8_t* c = layer.coverage.constScanLine(row);
             auto* d = reinterpret_cast<uint32_t*>(frame.scanLine(outlines.box.top() + row)) +
                       outlines.box.left();
+            if (full && opaque) {
+                // What the blend below gives there, without the arithmetic.
+                std::fill(d + first, d + last + 1, colour);
+                continue;
+            }
             // A solid colour's source-over through the coverage, without
             // branches so that the loop vectorises; full coverage gives the
             // colour itself.

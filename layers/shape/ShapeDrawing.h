@@ -63,8 +63,10 @@ struct RasterisedOutlines {
     struct Layer {
         QImage coverage;  // Alpha8 over the box
         QRgb colour = 0;  // premultiplied
-        // Runs of covered pixels: row, first and last column in the box.
-        std::vector<std::array<int, 3>> runs;
+        // Runs of covered pixels: row, first and last column in the box, and
+        // whether every pixel of the run is fully covered (an opaque colour
+        // then simply replaces the frame's pixels there).
+        std::vector<std::array<int, 4>> runs;
     };
     QRect box;
     std::vector<Layer> layers;
