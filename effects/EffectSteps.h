@@ -53,8 +53,8 @@ class ToneProgram {
     void ApplyFromFrame(const uint8_t* frameRow, uint8_t* out, int pixels) const;
 
   private:
-    // A saturation, after its channels went through `channels` (unless
-    // that is the identity).
+    // A saturation, its channels first through `channels` when
+    // `mapsChannels`.
     struct Step {
         ByteTable channels;
         bool mapsChannels;
