@@ -79,6 +79,11 @@ void BM_FourEffects_1band(benchmark::State& state) {
     RunFilter(state, FourEffects(), 1);
 }
 
+// Two bands whatever the machine, as a conversion on two cores runs them.
+void BM_FourEffects_2bands(benchmark::State& state) {
+    RunFilter(state, FourEffects(), 2);
+}
+
 }  // namespace
 
 BENCHMARK(BM_NoEffects)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
@@ -88,6 +93,10 @@ BENCHMARK(BM_BrightnessContrastSaturation)
     ->MeasureProcessCPUTime();
 BENCHMARK(BM_FourEffects)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 BENCHMARK(BM_FourEffects_1band)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+BENCHMARK(BM_FourEffects_2bands)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MeasureProcessCPUTime();

@@ -1,75 +1,18 @@
+#include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <numeric>
 
 #include "effects/ApplyEffects.h"
 #include "effects/EffectSteps.h"
+#include "effects/RowKernels.h"
 
 namespace effects {
 
 namespace {
 
-// A per-channel table over a row's bytes, eight at a time.
-void MapBytes(uint8_t* p, size_t count, const ByteTable& table) {
-    size_t i = 0;
-    for (; i + 8 <= count; i += 8) {
-        uint64_t in;
-        std::memcpy(&in, p + i, 8);
-        uint64_t out = 0;
-        for (int k = 0; k < 8; ++k) out |= uint64_t{table[(in >> (8 * k)) & 0xff]} << (8 * k);
-        std::memcpy(p + i, &out, 8);
-    }
-    for (; i < count; ++i) p[i] = table[p[i]];
-}
-
-struct GreyOfSum {
-    uint8_t of[766];
-    GreyOfSum() {
-        for (int sum = 0; sum < 766; ++sum) of[sum] = static_cast<uint8_t>(sum / 3);
-    }
-};
-
-// Saturation after a per-channel map, in one sweep. With g = s div 3 for the
-// mapped channel sum s, each mapped channel m becomes
-// clamp(g - ((a g) >> 8) + ((a m) >> 8)): a function of g and of the
-// channel's unmapped value alone, tabulated as out[g][c].
-std::unique_ptr<uint8_t[]> SaturationTable(const ByteTable& channels, int a) {
-    int16_t scaled[256];
-    for (int c = 0; c < 256; ++c) scaled[c] = static_cast<int16_t>((a * channels[c]) >> 8);
-    auto out = std::make_unique_for_overwrite<uint8_t[]>(256 * 256);
-    for (int g = 0; g < 256; ++g) {
-        const int base = g - ((a * g) >> 8);
-        uint8_t* row = out.get() + g * 256;
-        for (int c = 0; c < 256; ++c) row[c] = Clamp8(base + scaled[c]);
-    }
-    return out;
-}
-
-void SaturateRow(uint8_t* p, int pixels, const uint8_t* map, const uint8_t* out) {
-    static const GreyOfSum grey;
-    auto rowOf = [&](uint8_t b, uint8_t g, uint8_t r) {
-        return out + (grey.of[map[b] + map[g] + map[r]] << 8);
-    };
-    uint8_t* const end = p + static_cast<ptrdiff_t>(pixels) * 3;
-    // Two pixels a step keep more lookups in flight.
-    for (; p + 6 <= end; p += 6) {
-        const uint8_t b0 = p[0], g0 = p[1], r0 = p[2], b1 = p[3], g1 = p[4], r1 = p[5];
-        const uint8_t* row0 = rowOf(b0, g0, r0);
-        const uint8_t* row1 = rowOf(b1, g1, r1);
-        p[0] = row0[b0];
-        p[1] = row0[g0];
-        p[2] = row0[r0];
-        p[3] = row1[b1];
-        p[4] = row1[g1];
-        p[5] = row1[r1];
-    }
-    if (p < end) {
-        const uint8_t* row = rowOf(p[0], p[1], p[2]);
-        p[0] = row[p[0]];
-        p[1] = row[p[1]];
-        p[2] = row[p[2]];
-    }
-}
+// Pixels a block: the program runs on a row a block at a time, in 32-bit
+// pixels that stay in the first-level cache from step to step.
+constexpr int kBlock = 256;
 
 }  // namespace
 
@@ -106,20 +49,55 @@ void ToneProgram::MapChannels(const ByteTable& table) {
 }
 
 void ToneProgram::Saturate(int a) {
-    steps_.push_back({pending_, SaturationTable(pending_, a)});
+    steps_.push_back({pending_, mapsChannels_, a});
     pending_ = Identity();
     mapsChannels_ = false;
 }
 
 void ToneProgram::Apply(uint8_t* row, int pixels) const {
-    for (const Step& step : steps_) {
-        if (step.saturated) {
-            SaturateRow(row, pixels, step.channels.data(), step.saturated.get());
-        } else {
-            MapBytes(row, static_cast<size_t>(pixels) * 3, step.channels);
-        }
+    if (steps_.empty()) {
+        if (mapsChannels_) Kernels().mapBytes(row, row, pixels * 3, pending_.data());
+        return;
     }
-    if (mapsChannels_) MapBytes(row, static_cast<size_t>(pixels) * 3, pending_);
+    ApplyBlocks(row, 3, row, pixels);
+}
+
+void ToneProgram::ApplyFromFrame(const uint8_t* frameRow, uint8_t* out, int pixels) const {
+    if (IsEmpty()) {
+        Kernels().readFrame(frameRow, out, pixels);
+        return;
+    }
+    ApplyBlocks(frameRow, 4, out, pixels);
+}
+
+// Each block of `in` is read before its part of `out` is written, so `out`
+// may be a 24-bit `in`.
+void ToneProgram::ApplyBlocks(const uint8_t* in, int inBytes, uint8_t* out, int pixels) const {
+    const RowKernels& kernels = Kernels();
+    alignas(32) uint8_t block[kBlock * 4];
+    for (int x0 = 0; x0 < pixels; x0 += kBlock) {
+        const int count = std::min(kBlock, pixels - x0);
+        // A 24-bit row is spread into the block first; a frame row is read
+        // by the first step that changes it.
+        const uint8_t* from = in + static_cast<ptrdiff_t>(x0) * inBytes;
+        if (inBytes == 3) {
+            kernels.writeFrame(from, block, count);
+            from = block;
+        }
+        for (const Step& step : steps_) {
+            if (step.mapsChannels) {
+                kernels.mapBytes(from, block, count * 4, step.channels.data());
+                from = block;
+            }
+            kernels.saturate(from, block, count, step.a);
+            from = block;
+        }
+        if (mapsChannels_) {
+            kernels.mapBytes(from, block, count * 4, pending_.data());
+            from = block;
+        }
+        kernels.readFrame(from, out + static_cast<ptrdiff_t>(x0) * 3, count);
+    }
 }
 
 void NoiseRow(uint8_t* row, int pixels, int n, uint64_t frameSeed, int y) {

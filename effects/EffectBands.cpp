@@ -4,6 +4,8 @@
 #include <cstring>
 #include <utility>
 
+#include "effects/RowKernels.h"
+
 namespace {
 
 // Blur and sharpen publish each row's progress in steps of this many pixels.
@@ -13,46 +15,17 @@ constexpr int kChunk = 256;
 // a core on a busy machine.
 constexpr int kBatch = 8;
 
-// 32-bit rows are 0xAARRGGBB words: little-endian bytes B, G, R, A. Four
-// pixels are three 32-bit words of a 24-bit row.
-void ReadFrameRow(const uint8_t* in, uint8_t* out, int w) {
-    int x = 0;
-    for (; x + 4 <= w; x += 4, in += 16, out += 12) {
-        uint32_t p[4];
-        std::memcpy(p, in, 16);
-        const uint32_t words[3] = {
-            (p[0] & 0xffffff) | (p[1] << 24),
-            ((p[1] >> 8) & 0xffff) | (p[2] << 16),
-            ((p[2] >> 16) & 0xff) | (p[3] << 8),
-        };
-        std::memcpy(out, words, 12);
-    }
-    for (; x < w; ++x, in += 4, out += 3) std::memcpy(out, in, 3);
-}
-
-void WriteFrameRow(const uint8_t* in, uint8_t* out, int w) {
-    int x = 0;
-    for (; x + 4 <= w; x += 4, in += 12, out += 16) {
-        uint32_t words[3];
-        std::memcpy(words, in, 12);
-        const uint32_t p[4] = {
-            words[0] | 0xff000000u,
-            (words[0] >> 24) | (words[1] << 8) | 0xff000000u,
-            (words[1] >> 16) | (words[2] << 16) | 0xff000000u,
-            (words[2] >> 8) | 0xff000000u,
-        };
-        std::memcpy(out, p, 16);
-    }
-    for (; x < w; ++x, in += 3, out += 4) {
-        std::memcpy(out, in, 3);
-        out[3] = 0xff;
-    }
+// The part of a row stage after its first colour steps (which the first
+// stage runs while it reads the row): the noise, then the colour steps
+// after it.
+void FinishStage(const RowStage& stage, uint8_t* row, int w, int y, uint64_t frameSeed) {
+    if (stage.noise) effects::NoiseRow(row, w, stage.noise, frameSeed, y);
+    stage.after.Apply(row, w);
 }
 
 void RunStage(const RowStage& stage, uint8_t* row, int w, int y, uint64_t frameSeed) {
     stage.before.Apply(row, w);
-    if (stage.noise) effects::NoiseRow(row, w, stage.noise, frameSeed, y);
-    stage.after.Apply(row, w);
+    FinishStage(stage, row, w, y, frameSeed);
 }
 
 }  // namespace
@@ -116,28 +89,26 @@ const WorkBitmap* EffectBands::Run(const ChainPlan& plan, const QImage* sourceFr
     const uint8_t* sourceBits = sourceFrame ? sourceFrame->constBits() : nullptr;
     const qsizetype sourceStride = sourceFrame ? sourceFrame->bytesPerLine() : 0;
 
-    // Source row sy, mirrored when the plan says so, into `out`.
+    // Source row sy into `out`, through the first stage's colour steps before
+    // its noise and mirrored when the plan says so. The colour steps treat
+    // each pixel alone, so they run before the mirror, on the way in.
     const RowReader readRow = [&](int sy, uint8_t* out, uint8_t* spare) {
-        const uint8_t* row;
+        uint8_t* target = plan.first.mirror ? spare : out;
         if (sourceBits) {
-            uint8_t* target = plan.first.mirror ? spare : out;
-            ReadFrameRow(sourceBits + sourceStride * sy, target, w);
-            row = target;
+            plan.first.before.ApplyFromFrame(sourceBits + sourceStride * sy, target, w);
         } else {
-            row = sourceBitmap->Row(sy);
+            std::memcpy(target, sourceBitmap->Row(sy), size_t{3} * w);
+            plan.first.before.Apply(target, w);
         }
-        if (plan.first.mirror) {
-            effects::MirrorRow(row, out, w);
-        } else if (row != out) {
-            std::memcpy(out, row, size_t{3} * w);
-        }
+        if (plan.first.mirror) effects::MirrorRow(target, out, w);
     };
 
     if (plan.steps.empty()) {
         WorkBitmap* target = frame ? nullptr : result();
+        const effects::RowKernels& kernels = effects::Kernels();
         auto writeRow = [&](int y, const uint8_t* row) {
             if (frameBits) {
-                WriteFrameRow(row, frameBits + frameStride * y, w);
+                kernels.writeFrame(row, frameBits + frameStride * y, w);
             } else {
                 std::memcpy(target->Row(y), row, size_t{3} * w);
             }
@@ -150,7 +121,7 @@ const WorkBitmap* EffectBands::Run(const ChainPlan& plan, const QImage* sourceFr
                 const auto [y0, y1] = BandOf(lane, h);
                 for (int y = y0; y < y1; ++y) {
                     readRow(y, a, spare);
-                    RunStage(plan.first, a, w, y, frameSeed);
+                    FinishStage(plan.first, a, w, y, frameSeed);
                     writeRow(y, a);
                 }
                 return;
@@ -163,10 +134,10 @@ const WorkBitmap* EffectBands::Run(const ChainPlan& plan, const QImage* sourceFr
                 const int bottom = h - 1 - top;
                 readRow(bottom, a, spare);
                 if (bottom != top) readRow(top, b, spare);
-                RunStage(plan.first, a, w, top, frameSeed);
+                FinishStage(plan.first, a, w, top, frameSeed);
                 writeRow(top, a);
                 if (bottom == top) continue;
-                RunStage(plan.first, b, w, bottom, frameSeed);
+                FinishStage(plan.first, b, w, bottom, frameSeed);
                 writeRow(bottom, b);
             }
         });
@@ -269,7 +240,7 @@ const WorkBitmap* EffectBands::RunStream(const ChainPlan& plan, const RowReader&
             slotFree(0, y);
             uint8_t* row = rows[0].rows.Row(y);
             readRow(plan.flip ? h - 1 - y : y, row, Scratch(lane, 2));
-            RunStage(plan.first, row, w, y, frameSeed);
+            FinishStage(plan.first, row, w, y, frameSeed);
             Publish(cell, w);
             return;
         }
@@ -284,7 +255,7 @@ const WorkBitmap* EffectBands::RunStream(const ChainPlan& plan, const RowReader&
                 row = a;
             }
             if (frameBits) {
-                WriteFrameRow(row, frameBits + frameStride * y, w);
+                effects::Kernels().writeFrame(row, frameBits + frameStride * y, w);
             } else {
                 std::memcpy(result->Row(y), row, size_t{3} * w);
             }

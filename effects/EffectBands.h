@@ -76,8 +76,9 @@ class EffectBands {
                           const WorkBitmap* sourceBitmap, uint64_t frameSeed, QImage* frame);
 
   private:
-    // Source row sy, mirrored when the plan says so, into `out` (`spare` a
-    // row of scratch).
+    // Source row sy, through the first stage's colour steps before its
+    // noise and mirrored when the plan says so, into `out` (`spare` a row of
+    // scratch).
     using RowReader = std::function<void(int sy, uint8_t* out, uint8_t* spare)>;
     struct PlaneRowsRing {
         effects::PlaneRows rows;

@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "layers/WorkBitmap.h"
@@ -49,19 +48,24 @@ class ToneProgram {
 
     // Runs the program on `pixels` 24-bit pixels.
     void Apply(uint8_t* row, int pixels) const;
+    // Runs it on a row of 32-bit frame pixels (bytes B, G, R, A) on their
+    // way into the 24-bit `out`, which must not overlap `frameRow`.
+    void ApplyFromFrame(const uint8_t* frameRow, uint8_t* out, int pixels) const;
 
   private:
+    // A saturation, its channels first through `channels` when
+    // `mapsChannels`.
     struct Step {
         ByteTable channels;
-        // With a saturation: out[(g << 8) + c] for the grey g of the mapped
-        // pixel and the channel's unmapped value c; none for a plain map.
-        std::unique_ptr<uint8_t[]> saturated;
+        bool mapsChannels;
+        int a;
     };
     std::vector<Step> steps_;
     ByteTable pending_ = Identity();
     bool mapsChannels_ = false;
 
     static ByteTable Identity();
+    void ApplyBlocks(const uint8_t* in, int inBytes, uint8_t* out, int pixels) const;
 };
 
 // Adds noise of amplitude n (1..255) to a row. Each row has a generator of

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "effects/EffectSteps.h"
+#include "effects/RowKernels.h"
 
 // Blur and sharpen are defined by an in-place sweep, rows from the top and
 // pixels from the left, that reads the picture while it overwrites it: the
@@ -86,15 +87,14 @@ void BlurPixels(const PlaneRows& in, const PlaneRows& out, int r, int y, int x0,
         return;
     }
     // Reads only rows y - r (new) and y + r (old), never row y itself, so
-    // the inner columns are one straight, vectorisable loop.
-    uint8_t* __restrict o = out.Row(y);
-    const uint8_t* __restrict up = out.Row(y - r);
-    const uint8_t* __restrict down = in.Row(y + r);
+    // the inner columns are one straight loop over bytes.
+    uint8_t* o = out.Row(y);
+    const uint8_t* up = out.Row(y - r);
+    const uint8_t* down = in.Row(y + r);
     const int d = r * kBpp;
-    SplitColumns(in.Width(), r, x0, x1, perPixel, [&](int from, int to) {
-        for (int i = from; i < to; ++i)
-            o[i] = static_cast<uint8_t>((up[i - d] + up[i + d] + down[i - d] + down[i + d]) >> 2);
-    });
+    const RowKernels& kernels = Kernels();
+    SplitColumns(in.Width(), r, x0, x1, perPixel,
+                 [&](int from, int to) { kernels.blur(o, up, down, d, from, to); });
 }
 
 void SharpenPixels(const PlaneRows& in, const PlaneRows& out, int n, int y, int x0, int x1) {
