@@ -83,7 +83,8 @@ const RowKernels& PortableKernels() {
 }
 
 const RowKernels& Kernels() {
-    static const RowKernels& chosen = Avx2Kernels() ? *Avx2Kernels() : kPortable;
+    static const RowKernels& chosen =
+        VbmiKernels() ? *VbmiKernels() : (Avx2Kernels() ? *Avx2Kernels() : kPortable);
     return chosen;
 }
 

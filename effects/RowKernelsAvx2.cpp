@@ -149,7 +149,36 @@ TESSALY_AVX2 void Blur(uint8_t* o, const uint8_t* up, const uint8_t* down, int d
     PortableKernels().blur(o, up, down, d, i, to);
 }
 
+// With AVX-512 VBMI a byte's table entry is one of two two-register
+// permutes (the index's low seven bits), chosen by its top bit: 64 bytes in
+// three instructions, where AVX2 needs sixteen shuffles for 32.
+#define TESSALY_VBMI __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+
+TESSALY_VBMI void MapBytesVbmi(const uint8_t* in, uint8_t* out, int count, const uint8_t* table) {
+    const __m512i quarter0 = _mm512_loadu_si512(table);
+    const __m512i quarter1 = _mm512_loadu_si512(table + 64);
+    const __m512i quarter2 = _mm512_loadu_si512(table + 128);
+    const __m512i quarter3 = _mm512_loadu_si512(table + 192);
+    int i = 0;
+    for (; i + 64 <= count; i += 64) {
+        const __m512i x = _mm512_loadu_si512(in + i);
+        const __m512i low = _mm512_permutex2var_epi8(quarter0, x, quarter1);
+        const __m512i high = _mm512_permutex2var_epi8(quarter2, x, quarter3);
+        _mm512_storeu_si512(out + i, _mm512_mask_blend_epi8(_mm512_movepi8_mask(x), low, high));
+    }
+    if (i < count) {
+        // The tail through masks: no byte outside the row is read or written.
+        const __mmask64 rest = (1ull << (count - i)) - 1;  // fewer than 64 bytes
+        const __m512i x = _mm512_maskz_loadu_epi8(rest, in + i);
+        const __m512i low = _mm512_permutex2var_epi8(quarter0, x, quarter1);
+        const __m512i high = _mm512_permutex2var_epi8(quarter2, x, quarter3);
+        _mm512_mask_storeu_epi8(out + i, rest,
+                                _mm512_mask_blend_epi8(_mm512_movepi8_mask(x), low, high));
+    }
+}
+
 constexpr RowKernels kAvx2{ReadFrame, WriteFrame, MapBytes, Saturate, Blur};
+constexpr RowKernels kVbmi{ReadFrame, WriteFrame, MapBytesVbmi, Saturate, Blur};
 
 }  // namespace
 
@@ -161,6 +190,15 @@ const RowKernels* Avx2Kernels() {
     return supported ? &kAvx2 : nullptr;
 }
 
+const RowKernels* VbmiKernels() {
+    static const bool supported = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") &&
+               __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi");
+    }();
+    return supported ? &kVbmi : nullptr;
+}
+
 }  // namespace effects
 
 #else
@@ -168,6 +206,10 @@ const RowKernels* Avx2Kernels() {
 namespace effects {
 
 const RowKernels* Avx2Kernels() {
+    return nullptr;
+}
+
+const RowKernels* VbmiKernels() {
     return nullptr;
 }
 

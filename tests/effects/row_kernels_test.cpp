@@ -21,6 +21,7 @@ std::vector<std::pair<std::string, const RowKernels*>> KernelSets() {
     std::vector<std::pair<std::string, const RowKernels*>> sets = {
         {"portable", &effects::PortableKernels()}};
     if (effects::Avx2Kernels()) sets.emplace_back("avx2", effects::Avx2Kernels());
+    if (effects::VbmiKernels()) sets.emplace_back("vbmi", effects::VbmiKernels());
     return sets;
 }
 
