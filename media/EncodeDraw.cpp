@@ -1,21 +1,90 @@
 #include "media/EncodeDraw.h"
 
+#include <algorithm>
+#include <deque>
+
 #include "media/RegionPass.h"
 
 namespace encoding {
 
 namespace {
 
+// A picture the decoder still keeps as a reference must be copied before it
+// is drawn on, and with a cheap encoder that copy costs more than drawing the
+// watermark. The decoder lets go of most pictures within a few more, so
+// while the watermark draws on parts of the pictures the stage lets up to
+// this many wait in file order, and draws the oldest once it is the only
+// holder, or copies it as before when the wait is full or the input has
+// ended. Bounded in bytes too, for large pictures. The decoder may run that
+// far ahead meanwhile, so the encoder is not kept waiting for the pictures
+// that free the oldest.
+constexpr size_t kWaitingPictures = 8;
+constexpr size_t kWaitingBytes = size_t{48} << 20;
+
+size_t PictureBytes(const DecodedItem& item) {
+    size_t bytes = 0;
+    if (item.kind == DecodedItem::Video && item.frame)
+        for (const AVBufferRef* b : item.frame->buf)
+            if (b) bytes += b->size;
+    return bytes;
+}
+
+// The items taken from the decoding stage and not yet handed on.
+class Waiting {
+  public:
+    bool Empty() const { return items_.empty(); }
+    size_t Pictures() const { return pictures_; }
+    void Add(DecodedItem item) {
+        ended_ = ended_ || item.kind == DecodedItem::End;
+        if (item.kind == DecodedItem::Video) ++pictures_;
+        bytes_ += PictureBytes(item);
+        items_.push_back(std::move(item));
+    }
+    // Whether the oldest item is to be handed on now; `forWritable`: a
+    // picture the decoder still holds waits while there is room.
+    bool FrontReady(bool forWritable) const {
+        const DecodedItem& front = items_.front();
+        if (front.kind != DecodedItem::Video || !front.frame || !forWritable) return true;
+        return av_frame_is_writable(front.frame.get()) || ended_ || pictures_ >= kWaitingPictures ||
+               bytes_ >= kWaitingBytes;
+    }
+    DecodedItem TakeFront() {
+        DecodedItem item = std::move(items_.front());
+        items_.pop_front();
+        if (item.kind == DecodedItem::Video) --pictures_;
+        bytes_ -= PictureBytes(item);
+        return item;
+    }
+
+  private:
+    std::deque<DecodedItem> items_;
+    size_t pictures_ = 0;
+    size_t bytes_ = 0;
+    bool ended_ = false;
+};
+
 void DrawUntilEnd(DecodedQueue& decoded, DecodedQueue& drawn, const TaskHook& hook,
                   RunControl& control) {
     const uint64_t serial = drawn.Serial();
     media::RegionPass region;
+    Waiting waiting;
+    const size_t ahead = kDecodedAhead / 2;  // the decoded queue's own capacity
+    size_t capacity = ahead;
     while (true) {
         control.WaitWhilePaused();
         if (control.stop.load()) return;
-        std::optional<DecodedItem> next = decoded.WaitPop();
-        if (!next) return;
-        DecodedItem& item = *next;
+        const bool forWritable = region.ExpectsPartialWrite();
+        const size_t wanted = forWritable && waiting.Pictures() < kWaitingPictures
+                                  ? std::max(ahead, kWaitingPictures - waiting.Pictures())
+                                  : ahead;
+        if (wanted != capacity) decoded.SetCapacity(capacity = wanted);
+        if (waiting.Empty() || !waiting.FrontReady(forWritable)) {
+            std::optional<DecodedItem> next = decoded.WaitPop();
+            if (!next) return;
+            waiting.Add(std::move(*next));
+            continue;
+        }
+        DecodedItem item = waiting.TakeFront();
         if (item.kind == DecodedItem::Audio) {
             // Sound is never held back behind pictures, as on the way in.
             if (drawn.Push(std::move(item), serial) == media::Handed::Dropped) return;

@@ -2,7 +2,9 @@
 // A conversion's drawing stage: on a thread of its own between the decoding
 // thread and the encoding one, it draws the watermark into every picture
 // (part by part on pictures kept as decoded, RegionPass; whole on RGB ones)
-// and hands the items on in the order they came. One thread, so the frame
+// and hands the items on in the order they came. Pictures drawn on in part
+// wait a little for the decoder to let go of them, so that they need no
+// copy (EncodeDraw.cpp). One thread, so the frame
 // pass sees its pictures in time order (layers and effects keep state from
 // one picture to the next); the sound passes through in its place, so the
 // muxer gets both streams in file order.

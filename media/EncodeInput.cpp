@@ -216,6 +216,9 @@ void DecodeInput(TaskInput& in, DecodedQueue& queue, PicturePool& pool, const In
     if (open && !stop.load()) {
         avcodec_send_packet(in.videoDec, nullptr);
         open = drain(in.videoDec);
+        // Every picture is out: the decoder lets go of those it kept as
+        // references, so the drawing need not copy the last few.
+        avcodec_flush_buffers(in.videoDec);
         if (open && in.audioDec) {
             avcodec_send_packet(in.audioDec, nullptr);
             open = drain(in.audioDec);

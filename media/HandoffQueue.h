@@ -47,8 +47,11 @@ class HandoffQueue {
 
     // For a producer that learns its rate on opening, before it starts.
     void SetCapacity(size_t capacity) {
-        std::lock_guard lock(mutex_);
-        capacity_ = capacity;
+        {
+            std::lock_guard lock(mutex_);
+            capacity_ = capacity;
+        }
+        room_.notify_all();
     }
 
     // Producer side.

@@ -40,6 +40,13 @@ class RegionPass {
     // picture could not be converted.
     bool Apply(AVFrame* frame, int64_t time, const VideoInputHook& hook,
                const HookChangedAreas& areas);
+    // Whether the next picture is expected to keep most of its pixels and
+    // have some written over: the hook changed parts of the last one. (A
+    // picture written whole needs no copy of the decoder's pixels.)
+    bool ExpectsPartialWrite() const {
+        return !rgb_.isNull() && !predicted_.empty() &&
+               !(predicted_.size() == 1 && predicted_.front() == rgb_.rect());
+    }
 
   private:
     // The converted rectangles, each aligned to whole chroma samples and

@@ -1,5 +1,6 @@
 // A conversion's stages on real files, run directly on the test's threads:
-// the drawing sees every picture once and in order, a plain conversion
+// the drawing sees every picture once and in order, parts drawn on the
+// decoder's reference pictures leave its decoding intact, a plain conversion
 // hands the decoded pictures to the encoder untouched, a stop while the
 // drawing holds a picture leaves a playable file, no picture is drawn
 // while the task is paused and a pause loses nothing, and errors of the decoding and encoding
@@ -140,6 +141,63 @@ TEST(EncodePipeline, PicturesAreDrawnInOrderAndPlainOnesReachTheEncoderUntouched
         }
     }
     EXPECT_EQ(n, 50);
+}
+
+// Parts drawn on pictures the decoder still uses as references: the decoder
+// must go on predicting from its own pixels, so outside the drawn band every
+// picture is exactly as decoded, while the band shows the drawing.
+TEST(EncodePipeline, PartsDrawnOnReferencePicturesLeaveTheDecodingIntact) {
+    EnsureApplication();
+    const QString source = MakeVideo({.fileName = "pipe-refs.mp4",
+                                      .seconds = "3",
+                                      .videoOptions = {"-bf", "3", "-refs", "4", "-g", "30"}});
+    ASSERT_FALSE(source.isEmpty());
+    const QStringList below = {"-vf", "crop=320:192:0:48"};
+    auto digests = [&](const QString& path) {
+        const ToolRun run =
+            RunTool("ffmpeg", QStringList{"-v", "error", "-i", path} + below +
+                                  QStringList{"-pix_fmt", "yuv420p", "-f", "framemd5", "-"});
+        QStringList lines;
+        for (const QString& line : QString::fromUtf8(run.out).split('\n'))
+            if (!line.startsWith('#') && line.contains(','))
+                lines << line.section(',', -1).trimmed();
+        return lines;
+    };
+    const QStringList decoded = digests(source);
+    ASSERT_EQ(decoded.size(), 75);
+
+    for (const int runsAtOnce : {1, 2}) {
+        SCOPED_TRACE(runsAtOnce);
+        const PlannedTask task =
+            Plan(source, QStringLiteral("pipe-refs-%1.mkv").arg(runsAtOnce), true);
+        encoding::TaskHook hook;
+        int drawn = 0;
+        hook.draw = [&](QImage& frame, int64_t) {
+            ++drawn;
+            QPainter(&frame).fillRect(QRect(0, 0, 320, 24), Qt::white);
+        };
+        hook.changedAreas = [] {
+            return std::optional<std::vector<QRect>>(std::vector<QRect>{QRect(0, 0, 320, 24)});
+        };
+        encoding::RunControl control;
+        const encoding::TaskResult result =
+            encoding::RunTask(task.input, task.output, hook, task.facts, control, {},
+                              {EncoderPriority::Normal, encoding::CoreShare(runsAtOnce)});
+        ASSERT_TRUE(result.error.isEmpty()) << result.error.toStdString();
+        EXPECT_GE(drawn, 75);
+        const QStringList written = digests(result.outputFile);
+        ASSERT_EQ(written.size(), decoded.size());
+        for (qsizetype i = 0; i < written.size(); ++i)
+            EXPECT_EQ(written[i].toStdString(), decoded[i].toStdString()) << "picture " << i;
+        Decoder out;
+        ASSERT_TRUE(out.Open(result.outputFile));
+        int n = 0;
+        for (; out.DecodeNextFrame(); ++n) {
+            const QRgb top = out.CopyFrame().pixel(160, 12);
+            EXPECT_GT(qGray(top), 240) << "picture " << n;
+        }
+        EXPECT_EQ(n, 75);
+    }
 }
 
 TEST(EncodePipeline, AStopWhileThePictureIsDrawnLeavesAPlayableFile) {
