@@ -1,5 +1,7 @@
 #include "media/RegionPass.h"
 
+#include <algorithm>
+
 #include "media/FrameConvert.h"
 #include "media/RgbToYuv.h"
 
@@ -18,7 +20,8 @@ namespace {
 // this far inside its edge.
 constexpr int kEdge = 8;
 // Room for a layer that moves between two pictures, so that a slow move
-// needs no second drawing.
+// needs no second drawing. A part that stayed where it was gets only the
+// filters' room.
 constexpr int kMotion = 32;
 
 // Overlapping or touching rectangles merged, so no pixel is converted twice.
@@ -37,9 +40,15 @@ std::vector<QRect> Merged(std::vector<QRect> rects) {
     return rects;
 }
 
-bool Covered(const QRect& r, const std::vector<QRect>& by) {
-    for (const QRect& b : by)
-        if (b.contains(r)) return true;
+// Whether `r` lies where one of the converted rectangles `by` is exact: all
+// but its edge, except where it meets the picture's edge.
+bool Covered(const QRect& r, const std::vector<QRect>& by, const QRect& whole) {
+    for (const QRect& b : by) {
+        const QRect exact = b.adjusted(
+            b.left() > whole.left() ? kEdge : 0, b.top() > whole.top() ? kEdge : 0,
+            b.right() < whole.right() ? -kEdge : 0, b.bottom() < whole.bottom() ? -kEdge : 0);
+        if (exact.contains(r)) return true;
+    }
     return false;
 }
 
@@ -154,6 +163,7 @@ bool RegionPass::Apply(AVFrame* f, int64_t time, const VideoInputHook& hook,
     if (rgb_.size() != whole.size()) {
         rgb_ = NewRgbFrame(whole.width(), whole.height());
         predicted_ = {whole};
+        lastBack_.clear();
     }
     if (rgb_.isNull()) return false;
     const bool convertedWhole = predicted_.size() == 1 && predicted_.front() == whole;
@@ -175,21 +185,27 @@ bool RegionPass::Apply(AVFrame* f, int64_t time, const VideoInputHook& hook,
         back = Merged(std::move(back));
     }
     bool inside = true;
-    for (const QRect& r : back) inside = inside && Covered(r, predicted_);
+    for (const QRect& r : back) inside = inside && Covered(r, predicted_, whole);
     if (!inside) {
-        // Drawn where the picture had not been converted: convert what the
-        // hook reports, restoring it, and draw again.
+        // Drawn where the picture had not been converted (exactly): convert
+        // what the hook reports, with the filters' room, and draw again.
+        std::vector<QRect> again;
         for (const QRect& r : back)
+            again.push_back(Aligned(r.adjusted(-kEdge, -kEdge, kEdge, kEdge), f));
+        for (const QRect& r : Merged(std::move(again)))
             if (!ToRgb(f, r)) return false;
         hook(rgb_, time);
     }
 
     predicted_.clear();
     for (const QRect& r : back) {
-        const QRect p = Aligned(r.adjusted(-kMotion, -kMotion, kMotion, kMotion), f);
+        const bool stayed = std::find(lastBack_.begin(), lastBack_.end(), r) != lastBack_.end();
+        const int room = stayed ? kEdge : kMotion;
+        const QRect p = Aligned(r.adjusted(-room, -room, room, room), f);
         if (!p.isEmpty()) predicted_.push_back(p);
     }
     predicted_ = Merged(std::move(predicted_));
+    lastBack_ = back;
     if (!back.empty()) {
         // A picture converted back whole needs a buffer, not its old pixels.
         const bool wholeBack = back.size() == 1 && back.front() == whole;

@@ -61,6 +61,7 @@ class RegionPass {
 
     QImage rgb_;                    // the picture's size; valid only where converted
     std::vector<QRect> predicted_;  // what the last picture's hook changed, widened
+    std::vector<QRect> lastBack_;   // what it converted back
     // swscale's context for a rectangle's size, kept for the few sizes in
     // use: making one costs about as much as converting a small part.
     struct Converter {
