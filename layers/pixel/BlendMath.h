@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "layers/pixel/NormalBlendRun.h"
 #include "layers/pixel/PixelOps.h"
 
 namespace pixel_detail {
@@ -64,6 +65,11 @@ inline int Combine(int c, int d) {
 template <BlendMode M, typename Byte>
 void BlendRun(Byte* colour, const uint8_t* mask, uint8_t* destination, int bytes,
               int transparency) {
+    if constexpr (M == BlendMode::Normal) {
+        // Normal's replacement is the colour itself: nothing to write back.
+        BlendNormalRun(colour, mask, destination, bytes, transparency);
+        return;
+    }
     for (int k = 0; k < bytes; ++k) {
         const int d = destination[k];
         const int c = Combine<M>(colour[k], d);
