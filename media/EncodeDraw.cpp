@@ -17,8 +17,10 @@ namespace {
 // holder, or copies it as before when the wait is full or the input has
 // ended. Bounded in bytes too, for large pictures. The decoder may run that
 // far ahead meanwhile, so the encoder is not kept waiting for the pictures
-// that free the oldest.
-constexpr size_t kWaitingPictures = 8;
+// that free the oldest. (Six: an H.264 stream with B-pyramids lets go of
+// almost all of them within five more; each one more costs a picture of
+// memory in conversions whose encoder is slow.)
+constexpr size_t kWaitingPictures = 6;
 constexpr size_t kWaitingBytes = size_t{48} << 20;
 
 size_t PictureBytes(const DecodedItem& item) {

@@ -44,10 +44,15 @@ struct DecodedItem {
 };
 
 // Pictures decoded ahead of the encoding; bounds the memory held. With a
-// drawing stage they are split between the queues before and after it, one
-// each: enough for every stage to work while the next takes what it made.
-// Sound is queued beyond it, so pictures never wait behind it.
+// drawing stage one waits before it (more while pictures wait for the
+// decoder, EncodeDraw.cpp) and kDrawnAhead after it: the encoder keeps
+// pictures in hand while the drawing is held up, by the decoder's threads
+// taking both cores for a while or by a picture the decoder still holds.
+// With one after it, a 1080p conversion with a watermark ran about 10 %
+// slower on two cores. Sound is queued beyond these, so pictures never wait
+// behind it.
 inline constexpr size_t kDecodedAhead = 2;
+inline constexpr size_t kDrawnAhead = 3;
 using DecodedQueue = media::HandoffQueue<DecodedItem>;
 
 // Pictures handed back for reuse, so the decoding thread does not allocate

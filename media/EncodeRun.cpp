@@ -114,7 +114,7 @@ TaskResult RunTask(const TInputOptions& input, const TOutputOptions& output, con
     const bool drawing = output.VideoInputHook && hook.draw;
     const bool partsKnown = !drawing || hook.changedAreas;
     DecodedQueue decoded(drawing ? kDecodedAhead / 2 : kDecodedAhead);
-    DecodedQueue drawn(kDecodedAhead / 2);
+    DecodedQueue drawn(kDrawnAhead);
     PicturePool pool;
     std::atomic<bool> stopDecoding{false};
     std::thread decoding(
