@@ -14,8 +14,9 @@ namespace {
 // watermark. The decoder lets go of most pictures within a few more, so
 // while the watermark draws on parts of the pictures the stage lets up to
 // this many wait in file order, and draws the oldest once it is the only
-// holder, or copies it as before when the wait is full or the input has
-// ended. Bounded in bytes too, for large pictures. The decoder may run that
+// holder, or copies it as before when the wait is full, the input has
+// ended or the encoder has nothing left to encode. Bounded in bytes too, for
+// large pictures. The decoder may run that
 // far ahead meanwhile, so the encoder is not kept waiting for the pictures
 // that free the oldest. (Six: an H.264 stream with B-pyramids lets go of
 // almost all of them within five more; each one more costs a picture of
@@ -80,11 +81,23 @@ void DrawUntilEnd(DecodedQueue& decoded, DecodedQueue& drawn, const TaskHook& ho
                                   ? std::max(ahead, kWaitingPictures - waiting.Pictures())
                                   : ahead;
         if (wanted != capacity) decoded.SetCapacity(capacity = wanted);
-        if (waiting.Empty() || !waiting.FrontReady(forWritable)) {
+        if (waiting.Empty()) {
             std::optional<DecodedItem> next = decoded.WaitPop();
             if (!next) return;
             waiting.Add(std::move(*next));
             continue;
+        }
+        // The oldest picture waits for the decoder to let go of it, unless
+        // the encoder has run dry meanwhile (it nudges the decoded queue):
+        // then the copy costs less than the encoder's wait.
+        if (!waiting.FrontReady(forWritable)) {
+            const DecodedQueue::Waited waited = decoded.WaitForItemOrNudge();
+            if (waited == DecodedQueue::Waited::Closed) return;
+            if (waited == DecodedQueue::Waited::Item) {
+                if (std::optional<DecodedItem> next = decoded.Pop()) waiting.Add(std::move(*next));
+                continue;
+            }
+            if (drawn.Size() > 0) continue;
         }
         DecodedItem item = waiting.TakeFront();
         if (item.kind == DecodedItem::Audio) {

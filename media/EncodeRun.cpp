@@ -133,7 +133,13 @@ TaskResult RunTask(const TInputOptions& input, const TOutputOptions& output, con
     while (true) {
         control.WaitWhilePaused();
         if (control.stop.load()) break;
-        std::optional<DecodedItem> next = ready.WaitPop();
+        std::optional<DecodedItem> next = ready.Pop();
+        if (!next) {
+            // The drawing stage may be holding pictures for the decoder
+            // (EncodeDraw.cpp); the encoder waiting is its cue to stop that.
+            if (drawing) decoded.Nudge();
+            next = ready.WaitPop();
+        }
         if (!next) break;
         DecodedItem& item = *next;
         if (item.kind == DecodedItem::End) {

@@ -114,6 +114,26 @@ class HandoffQueue {
         });
         return !items_.empty();
     }
+    // How WaitForItemOrNudge ended.
+    enum class Waited { Item, Nudged, Closed };
+    // Waits for an item, a Nudge or the close, whichever comes first; a
+    // nudge is taken by the wait it ends (or the next one).
+    Waited WaitForItemOrNudge() {
+        std::unique_lock lock(mutex_);
+        ready_.wait(lock, [this] { return closed_ || !items_.empty() || nudged_; });
+        nudged_ = false;
+        if (!items_.empty()) return Waited::Item;
+        return closed_ ? Waited::Closed : Waited::Nudged;
+    }
+    // Wakes the consumer waiting in WaitForItemOrNudge without an item: for
+    // a consumer that waits on this queue but has other reasons to act.
+    void Nudge() {
+        {
+            std::lock_guard lock(mutex_);
+            nudged_ = true;
+        }
+        ready_.notify_all();
+    }
     // Uses the items in place, in order: `use(item)` takes what it wants of
     // the first item and returns whether it wants more; an item whose
     // weight has come to 0 leaves the queue. Returns the weight taken.
@@ -213,6 +233,7 @@ class HandoffQueue {
     bool restartPending_ = false;
     int64_t restartAt_ = 0;
     bool ended_ = false;
+    bool nudged_ = false;
     bool closed_ = false;
 };
 

@@ -80,3 +80,27 @@ TEST(HandoffQueue, CloseWakesWaitingProducerAndConsumer) {
     EXPECT_FALSE(popped.has_value());
     EXPECT_EQ(queue.NextTurn().kind, HandoffTurn::Quit);
 }
+
+// A nudge ends one wait for an item, whether it came before the wait or
+// during it; an item or the close ends it as well, and the item stays queued.
+TEST(HandoffQueue, NudgeEndsOneWaitForAnItem) {
+    using Waited = HandoffQueue<int>::Waited;
+    HandoffQueue<int> queue(2);
+    queue.Nudge();
+    EXPECT_EQ(queue.WaitForItemOrNudge(), Waited::Nudged);
+
+    Waited waited = Waited::Item;
+    std::thread consumer([&] { waited = queue.WaitForItemOrNudge(); });
+    queue.Nudge();
+    consumer.join();
+    EXPECT_EQ(waited, Waited::Nudged);
+
+    ASSERT_EQ(queue.Push(5, queue.Serial()), Handed::IntoEmpty);
+    EXPECT_EQ(queue.WaitForItemOrNudge(), Waited::Item);
+    EXPECT_EQ(queue.Pop(), std::optional<int>(5));
+
+    std::thread closing([&] { waited = queue.WaitForItemOrNudge(); });
+    queue.Close();
+    closing.join();
+    EXPECT_EQ(waited, Waited::Closed);
+}
