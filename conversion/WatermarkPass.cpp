@@ -95,8 +95,13 @@ std::shared_ptr<WatermarkCopy> CopyOf(const WatermarkLayers& layers, const Effec
 
 WatermarkHook MakeWatermarkPass(const WatermarkLayers& layers, const EffectSettings& effects,
                                 OldFilm& film) {
-    auto copy = CopyOf(layers, effects, film);
     WatermarkHook hook;
+    // Nothing to draw: no hook, so a conversion has no drawing stage and
+    // hands the decoded pictures straight to the encoder.
+    bool anyLayer = false;
+    for (int i = 0; i < layers.Count() && !anyLayer; ++i) anyLayer = layers.At(i).Enabled != 0;
+    if (!anyLayer && effects == EffectSettings{}) return hook;
+    auto copy = CopyOf(layers, effects, film);
     hook.draw = [copy](QImage& frame, int64_t time) {
         copy->frameSize = frame.size();
         RunFramePass(frame, time, copy->layers, copy->context, FramePassPath::Encoder);

@@ -71,7 +71,7 @@ void DrawUntilEnd(DecodedQueue& decoded, DecodedQueue& drawn, const TaskHook& ho
     const uint64_t serial = drawn.Serial();
     media::RegionPass region;
     Waiting waiting;
-    const size_t ahead = kDecodedAhead / 2;  // the decoded queue's own capacity
+    const size_t ahead = kDecodedBeforeDrawing;  // the decoded queue's own capacity
     size_t capacity = ahead;
     while (true) {
         control.WaitWhilePaused();

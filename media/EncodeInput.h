@@ -43,15 +43,19 @@ struct DecodedItem {
     int64_t strayed = 0;   // End: microseconds of pictures dropped for stray time stamps
 };
 
-// Pictures decoded ahead of the encoding; bounds the memory held. With a
-// drawing stage one waits before it (more while pictures wait for the
-// decoder, EncodeDraw.cpp) and kDrawnAhead after it: the encoder keeps
-// pictures in hand while the drawing is held up, by the decoder's threads
-// taking both cores for a while or by a picture the decoder still holds.
-// With one after it, a 1080p conversion with a watermark ran about 10 %
-// slower on two cores. Sound is queued beyond these, so pictures never wait
-// behind it.
-inline constexpr size_t kDecodedAhead = 2;
+// Pictures decoded ahead of the encoding; bounds the memory held. Without a
+// drawing stage kDecodedAhead wait for the encoder: the decoder and the
+// encoder take the cores by turns, and with two a plain conversion left a
+// core idle more often (measured against the same pipeline with a stage that
+// only passed the pictures on, which holds five). With one, one waits before
+// it (more while pictures wait for the decoder, EncodeDraw.cpp) and
+// kDrawnAhead after it: the encoder keeps pictures in hand while the drawing
+// is held up, by the decoder's threads taking both cores for a while or by a
+// picture the decoder still holds. With one after it, a 1080p conversion
+// with a watermark ran about 10 % slower on two cores. Sound is queued
+// beyond these, so pictures never wait behind it.
+inline constexpr size_t kDecodedAhead = 4;
+inline constexpr size_t kDecodedBeforeDrawing = 1;
 inline constexpr size_t kDrawnAhead = 3;
 using DecodedQueue = media::HandoffQueue<DecodedItem>;
 

@@ -113,7 +113,7 @@ TaskResult RunTask(const TInputOptions& input, const TOutputOptions& output, con
     // changed; upright turns need the whole picture in RGB.
     const bool drawing = output.VideoInputHook && hook.draw;
     const bool partsKnown = !drawing || hook.changedAreas;
-    DecodedQueue decoded(drawing ? kDecodedAhead / 2 : kDecodedAhead);
+    DecodedQueue decoded(drawing ? kDecodedBeforeDrawing : kDecodedAhead);
     DecodedQueue drawn(kDrawnAhead);
     PicturePool pool;
     std::atomic<bool> stopDecoding{false};

@@ -134,11 +134,19 @@ TEST(WatermarkPass, WholeFrameWhenItCannotTell) {
     ASSERT_TRUE(parts.has_value());
     for (const QRect& area : *parts) EXPECT_TRUE(untouched.rect().contains(area));
 
-    // No layers, no effects: nothing changed.
-    LoadedTemplate empty = Load("");
-    const WatermarkHook hook = MakeWatermarkPass(empty.layers, empty.effects, film);
+    // No layers, or only hidden ones, and no effects: nothing to draw, so no
+    // hook at all (a conversion then has no drawing stage).
+    for (const char* layers : {"", R"({"kind": "text", "Enabled": 0, "Lines": ["hidden"]})"}) {
+        LoadedTemplate empty = Load(layers);
+        const WatermarkHook hook = MakeWatermarkPass(empty.layers, empty.effects, film);
+        EXPECT_FALSE(hook.draw);
+        EXPECT_FALSE(hook.changedAreas);
+    }
+    // Effects alone are drawn.
+    LoadedTemplate effectsOnly = Load("", R"("Brightness": 10)");
+    const WatermarkHook hook = MakeWatermarkPass(effectsOnly.layers, effectsOnly.effects, film);
+    ASSERT_TRUE(hook.draw);
     QImage frame = Pattern();
     hook.draw(frame, 0);
-    ASSERT_TRUE(hook.changedAreas().has_value());
-    EXPECT_TRUE(hook.changedAreas()->empty());
+    EXPECT_NE(frame, Pattern());
 }
