@@ -16,8 +16,11 @@
 # batch section: 16 clips of 4 s at 1280x720 with the watermark,
 #   (J) tessaly-batch --jobs 2 against (K) two ffmpeg processes at a time.
 #
-# Prints wall and CPU seconds, frames/s and peak resident memory of each run
-# and the ratios of frames/s (higher is better for the first name).
+# Each section runs ROUNDS times (3 unless set), its runs in a new random
+# order each round, since on a shared machine a fixed order favours some
+# places in it. Prints each run as it ends, then per run the medians of wall
+# and CPU seconds with frames/s and the peak resident memory, and the ratios
+# of frames/s (higher is better for the first name).
 # usage: compare_ffmpeg.sh [path/to/tessaly-batch] [work folder]
 # SECTIONS="x264 avi batch" (the default) chooses what runs.
 set -euo pipefail
@@ -26,6 +29,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 batch=${1:-$root/build/release/bin/tessaly-batch}
 work=${2:-/tmp/tessaly-compare}
 sections=${SECTIONS:-x264 avi batch}
+rounds=${ROUNDS:-3}
 preset=medium        # what the H264 choice ("libx264-default") maps to,
 x264=rc-lookahead=16 # with this look-ahead (see media/EncodeSetup.h)
 vbitrate=8000        # kbit/s, --video-bitrate / -b:v
@@ -100,23 +104,50 @@ cat >effects.tessaly.json <<EOF
  "effects": {"Brightness": 30, "Contrast": 40, "Saturation": 60, "Blur": 2}, "layers": []}
 EOF
 
-# run NAME FRAMES COMMAND...: wall and CPU time and peak resident memory.
-declare -A fps wall cpu rss
-run() {
-    local name=$1 frames=$2
+# measure NAME FRAMES COMMAND...: one run's wall and CPU seconds and peak
+# resident memory, added to the run's lists.
+declare -A walls cpus rsss count fps wall cpu rss
+measure() {
+    local name=$1
+    count[$name]=$2
     shift 2
     rm -rf "out-$name"
     mkdir "out-$name"
-    local start end
+    local start end w c m
     start=$(date +%s.%N)
     /usr/bin/time -f '%U %S %M' -o "time-$name.txt" "$@" >/dev/null 2>"log-$name.txt"
     end=$(date +%s.%N)
-    wall[$name]=$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.2f", e - s }')
-    fps[$name]=$(awk -v f="$frames" -v w="${wall[$name]}" 'BEGIN { printf "%.2f", f / w }')
-    cpu[$name]=$(awk '{ printf "%.2f", $1 + $2 }' "time-$name.txt")
-    rss[$name]=$(awk '{ printf "%.0f", $3 / 1024 }' "time-$name.txt")
-    printf '(%s) %6.2f s wall %6.2f s CPU %7.2f frames/s %5s MB resident  %s\n' "$name" \
-        "${wall[$name]}" "${cpu[$name]}" "${fps[$name]}" "${rss[$name]}" "$(ls "out-$name")"
+    w=$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.2f", e - s }')
+    c=$(awk '{ printf "%.2f", $1 + $2 }' "time-$name.txt")
+    m=$(awk '{ printf "%.0f", $3 / 1024 }' "time-$name.txt")
+    walls[$name]+="$w "
+    cpus[$name]+="$c "
+    rsss[$name]+="$m "
+    printf '  %s: %6.2f s wall %6.2f s CPU %5s MB\n' "$name" "$w" "$c" "$m"
+}
+median() {
+    tr ' ' '\n' <<<"$1" | grep . | sort -g |
+        awk '{ v[NR] = $1 } END { printf "%.2f", NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+# repeat SECTION NAME...: ROUNDS rounds of the named runs of SECTION (its
+# function runs one by name), shuffled each round; then each run's medians.
+repeat() {
+    local section=$1 name r
+    shift
+    for ((r = 1; r <= rounds; r++)); do
+        echo " round $r of $rounds"
+        for name in $(printf '%s\n' "$@" | shuf); do "$section" "$name"; done
+    done
+    for name in "$@"; do
+        wall[$name]=$(median "${walls[$name]}")
+        cpu[$name]=$(median "${cpus[$name]}")
+        rss[$name]=$(tr ' ' '\n' <<<"${rsss[$name]}" | sort -g | tail -1)
+        fps[$name]=$(awk -v f="${count[$name]}" -v w="${wall[$name]}" 'BEGIN { printf "%.2f", f / w }')
+        local files
+        files=$(find "out-$name" -type f | wc -l)
+        printf '(%s) %6.2f s wall %6.2f s CPU %7.2f frames/s %5s MB resident  %s file(s)\n' "$name" \
+            "${wall[$name]}" "${cpu[$name]}" "${fps[$name]}" "${rss[$name]}" "$files"
+    done
 }
 # ratio A B TARGET: frames/s of run A over run B.
 ratio() {
@@ -129,7 +160,7 @@ frames=$(ffprobe -v error -select_streams v:0 -count_packets \
 keep=(--resolution keep --frame-rate keep --video-bitrate "$vbitrate" --audio-bitrate 128
     --sample-rate 48000 --channels stereo)
 echo "program: $batch"
-echo "clip: $clip ($frames frames), $vbitrate kbit/s video, 128 kbit/s sound"
+echo "clip: $clip ($frames frames), $vbitrate kbit/s video, 128 kbit/s sound; $rounds rounds"
 graph="[0:v]drawtext=fontfile='$font':text='Tessaly Studio':fontsize=48:fontcolor=white"
 graph+=":shadowcolor=black:shadowx=3:shadowy=3:x=115:y=108,"
 graph+="drawbox=x=100:y=900:w=400:h=100:color=0xC02020@1:t=fill[base];"
@@ -140,12 +171,17 @@ if [[ " $sections " == *" x264 "* ]]; then
     tessaly=("$batch" convert --format MP4 --video-encoder H264 --audio-encoder AAC "${keep[@]}")
     audio=(-c:a aac -b:a 128k -ar 48000 -ac 2)
     video=(-c:v libx264 -preset "$preset" -x264-params "$x264" -b:v "${vbitrate}k")
-    run a "$frames" "${tessaly[@]}" --to out-a "$clip"
-    run b "$frames" "${tessaly[@]}" --to out-b --watermark watermark.tessaly.json "$clip"
-    run t "$frames" "${tessaly[@]}" --to out-t --watermark tiled.tessaly.json "$clip"
-    run c "$frames" ffmpeg -v error -y -i "$clip" "${video[@]}" "${audio[@]}" out-c/plain.mp4
-    run d "$frames" ffmpeg -v error -y -i "$clip" -i logo.png -filter_complex "$graph" \
-        -map '[v]' -map 0:a "${video[@]}" "${audio[@]}" out-d/watermarked.mp4
+    x264_run() {
+        case $1 in
+        a) measure a "$frames" "${tessaly[@]}" --to out-a "$clip" ;;
+        b) measure b "$frames" "${tessaly[@]}" --to out-b --watermark watermark.tessaly.json "$clip" ;;
+        t) measure t "$frames" "${tessaly[@]}" --to out-t --watermark tiled.tessaly.json "$clip" ;;
+        c) measure c "$frames" ffmpeg -v error -y -i "$clip" "${video[@]}" "${audio[@]}" out-c/plain.mp4 ;;
+        d) measure d "$frames" ffmpeg -v error -y -i "$clip" -i logo.png -filter_complex "$graph" \
+            -map '[v]' -map 0:a "${video[@]}" "${audio[@]}" out-d/watermarked.mp4 ;;
+        esac
+    }
+    repeat x264_run a b t c d
     ratio b a ">= 0.90"
     ratio b d ">= 1.00"
     echo "peak resident memory: watermark ${rss[b]} MB, tiled ${rss[t]} MB (target <= 400)"
@@ -156,17 +192,22 @@ if [[ " $sections " == *" avi "* ]]; then
     tessaly=("$batch" convert --format AVI --video-encoder MPEG4 --audio-encoder MP3 "${keep[@]}")
     audio=(-c:a libmp3lame -b:a 128k -ar 48000 -ac 2)
     video=(-c:v mpeg4 -b:v "${vbitrate}k")
-    run A "$frames" "${tessaly[@]}" --to out-A "$clip"
-    run B "$frames" "${tessaly[@]}" --to out-B --watermark watermark.tessaly.json "$clip"
-    run E "$frames" "${tessaly[@]}" --to out-E --watermark effects.tessaly.json "$clip"
-    run T "$frames" "${tessaly[@]}" --to out-T --watermark tiled.tessaly.json "$clip"
-    run N "$frames" ffmpeg -v error -y -i "$clip" -f null -
-    run C "$frames" ffmpeg -v error -y -i "$clip" "${video[@]}" "${audio[@]}" out-C/plain.avi
-    run D "$frames" ffmpeg -v error -y -i "$clip" -i logo.png -filter_complex "$graph" \
-        -map '[v]' -map 0:a "${video[@]}" "${audio[@]}" out-D/watermarked.avi
-    run F "$frames" ffmpeg -v error -y -i "$clip" \
-        -vf "eq=brightness=0.12:contrast=1.15:saturation=1.25,boxblur=2" \
-        "${video[@]}" "${audio[@]}" out-F/effects.avi
+    avi_run() {
+        case $1 in
+        A) measure A "$frames" "${tessaly[@]}" --to out-A "$clip" ;;
+        B) measure B "$frames" "${tessaly[@]}" --to out-B --watermark watermark.tessaly.json "$clip" ;;
+        E) measure E "$frames" "${tessaly[@]}" --to out-E --watermark effects.tessaly.json "$clip" ;;
+        T) measure T "$frames" "${tessaly[@]}" --to out-T --watermark tiled.tessaly.json "$clip" ;;
+        N) measure N "$frames" ffmpeg -v error -y -i "$clip" -f null - ;;
+        C) measure C "$frames" ffmpeg -v error -y -i "$clip" "${video[@]}" "${audio[@]}" out-C/plain.avi ;;
+        D) measure D "$frames" ffmpeg -v error -y -i "$clip" -i logo.png -filter_complex "$graph" \
+            -map '[v]' -map 0:a "${video[@]}" "${audio[@]}" out-D/watermarked.avi ;;
+        F) measure F "$frames" ffmpeg -v error -y -i "$clip" \
+            -vf "eq=brightness=0.12:contrast=1.15:saturation=1.25,boxblur=2" \
+            "${video[@]}" "${audio[@]}" out-F/effects.avi ;;
+        esac
+    }
+    repeat avi_run A B E T N C D F
     ratio B A ">= 0.95"
     ratio B D ">= 1.15"
     ratio E A ">= 0.70"
@@ -188,11 +229,16 @@ if [[ " $sections " == *" batch "* ]]; then
     graph720+=":shadowcolor=black:shadowx=3:shadowy=3:x=77:y=72,"
     graph720+="drawbox=x=66:y=600:w=266:h=66:color=0xC02020@1:t=fill[base];"
     graph720+="[base][1:v]overlay=x=896:y=504:format=auto[v]"
-    run J "$short_frames" "$batch" convert --format AVI --video-encoder MPEG4 --audio-encoder MP3 \
-        "${keep[@]}" --jobs 2 --to out-J --watermark watermark-720p.tessaly.json short
     export graph720
-    run K "$short_frames" bash -c 'ls short/*.mp4 | xargs -P 2 -I{} sh -c '\''ffmpeg -v error -y \
-        -i "$1" -i logo.png -filter_complex "$graph720" -map "[v]" -map 0:a -c:v mpeg4 \
-        -b:v 8000k -c:a libmp3lame -b:a 128k -ar 48000 -ac 2 "out-K/$(basename "$1" .mp4).avi"'\'' _ {}'
+    batch_run() {
+        case $1 in
+        J) measure J "$short_frames" "$batch" convert --format AVI --video-encoder MPEG4 \
+            --audio-encoder MP3 "${keep[@]}" --jobs 2 --to out-J --watermark watermark-720p.tessaly.json short ;;
+        K) measure K "$short_frames" bash -c 'ls short/*.mp4 | xargs -P 2 -I{} sh -c '\''ffmpeg -v error -y \
+            -i "$1" -i logo.png -filter_complex "$graph720" -map "[v]" -map 0:a -c:v mpeg4 \
+            -b:v 8000k -c:a libmp3lame -b:a 128k -ar 48000 -ac 2 "out-K/$(basename "$1" .mp4).avi"'\'' _ {}' ;;
+        esac
+    }
+    repeat batch_run J K
     ratio J K ">= 1.10"
 fi
