@@ -314,6 +314,10 @@ const WorkBitmap* EffectBands::RunStream(const ChainPlan& plan, const RowReader&
 // The waiter count and the progress are both sequentially consistent, so a
 // lane that goes to sleep is either seen by the publisher or sees its value.
 void EffectBands::WaitFor(int cell, int columns) {
+    // One lane makes the rows in an order in which each is made before it
+    // is read, so it has nothing to wait for, and nothing to publish: the
+    // ordered stores would only hold up its stream of rows.
+    if (bands_ == 1) return;
     std::atomic<int>& done = progress_[cell];
     if (done.load(std::memory_order_acquire) >= columns) return;
     waiters_.fetch_add(1);
@@ -322,6 +326,7 @@ void EffectBands::WaitFor(int cell, int columns) {
 }
 
 void EffectBands::Publish(int cell, int columns) {
+    if (bands_ == 1) return;
     progress_[cell].store(columns);
     if (waiters_.load() > 0) progress_[cell].notify_all();
 }
