@@ -149,10 +149,26 @@ repeat() {
             "${wall[$name]}" "${cpu[$name]}" "${fps[$name]}" "${rss[$name]}" "$files"
     done
 }
-# ratio A B TARGET: frames/s of run A over run B.
+# An awk function: sorts r[1..k] in place and returns its median.
+sorted_median='function sorted_median(r, k,   i, j, v) {
+    for (i = 2; i <= k; i++) {
+        v = r[i]
+        for (j = i - 1; j >= 1 && r[j] > v; j--) r[j + 1] = r[j]
+        r[j + 1] = v
+    }
+    return k % 2 ? r[(k + 1) / 2] : (r[k / 2] + r[k / 2 + 1]) / 2
+}
+'
+# ratio A B TARGET: frames/s of run A over run B, taken in each round (the
+# two ran minutes apart at most, while the machine's speed may drift over a
+# section) and the median of the rounds, with their range.
 ratio() {
-    awk -v a="${fps[$1]}" -v b="${fps[$2]}" -v n="$1/$2" -v t="$3" \
-        'BEGIN { printf "%-4s = %.3f (target %s)\n", n, a / b, t }'
+    awk -v wa="${walls[$1]}" -v wb="${walls[$2]}" -v fa="${count[$1]}" -v fb="${count[$2]}" \
+        -v n="$1/$2" -v t="$3" "$sorted_median"'BEGIN {
+        k = split(wa, a, " "); split(wb, b, " ")
+        for (i = 1; i <= k; i++) r[i] = (fa / a[i]) / (fb / b[i])
+        m = sorted_median(r, k)
+        printf "%-4s = %.3f (target %s; rounds %.3f to %.3f)\n", n, m, t, r[1], r[k] }'
 }
 
 frames=$(ffprobe -v error -select_streams v:0 -count_packets \
@@ -214,10 +230,15 @@ if [[ " $sections " == *" avi "* ]]; then
     ratio E F ">= 1.5"
     ratio T A ">= 0.60"
     # What two cores can do at best: ffmpeg's own decoding plus encoding
-    # (its plain transcode's CPU seconds) spread evenly over both.
-    awk -v c="${cpu[C]}" -v n="${cpu[N]}" -v w="${wall[A]}" 'BEGIN {
-        printf "2-core limit = (decode %.2f + encode %.2f) / 2 = %.2f s; A takes %.2f s: %+.1f %% (target <= +10 %%)\n",
-            n, c - n, c / 2, w, (w / (c / 2) - 1) * 100 }'
+    # (its plain transcode's CPU seconds) spread evenly over both; A against
+    # it in each round, and the median of the rounds.
+    awk -v c="${cpu[C]}" -v n="${cpu[N]}" -v w="${wall[A]}" -v wa="${walls[A]}" \
+        -v cs="${cpus[C]}" "$sorted_median"'BEGIN {
+        k = split(wa, a, " "); split(cs, cc, " ")
+        for (i = 1; i <= k; i++) r[i] = (a[i] / (cc[i] / 2) - 1) * 100
+        m = sorted_median(r, k)
+        printf "2-core limit = (decode %.2f + encode %.2f) / 2 = %.2f s; A takes %.2f s (medians); per round %+.1f %% (target <= +10 %%; rounds %+.1f to %+.1f)\n",
+            n, c - n, c / 2, w, m, r[1], r[k] }'
 fi
 
 if [[ " $sections " == *" batch "* ]]; then
