@@ -1,6 +1,7 @@
 #include "media/FrameConvert.h"
 
 #include "media/RgbToYuv.h"
+#include "media/YuvToRgb.h"
 
 extern "C" {
 #include <libavutil/mem.h>
@@ -70,6 +71,16 @@ RgbConverter::~RgbConverter() {
 
 bool RgbConverter::Convert(const AVFrame* f, QImage& image) {
     if (!f || f->width <= 0 || f->height <= 0) return false;
+    if (IsPlanarYuv8(static_cast<AVPixelFormat>(f->format))) {
+        // Our own conversion, the one the drawing on parts of decoded
+        // pictures uses too, so a part and a whole picture agree.
+        if (image.width() != f->width || image.height() != f->height ||
+            image.format() != QImage::Format_RGB32 || !image.isDetached() ||
+            !HasRgbFramePadding(image))
+            image = NewRgbFrame(f->width, f->height);
+        return !image.isNull() && YuvToRgb(f, QRect(0, 0, f->width, f->height), image,
+                                           f->colorspace, f->color_range == AVCOL_RANGE_JPEG);
+    }
     bool fullRangeFormat = false;
     const AVPixelFormat format =
         WithoutFullRange(static_cast<AVPixelFormat>(f->format), &fullRangeFormat);

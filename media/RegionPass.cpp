@@ -4,24 +4,21 @@
 
 #include "media/FrameConvert.h"
 #include "media/RgbToYuv.h"
+#include "media/YuvToRgb.h"
 
 extern "C" {
 #include <libavutil/buffer.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/pixdesc.h>
-#include <libswscale/swscale.h>
 }
 
 namespace media {
 namespace {
 
-// Room kept around what the hook changed: the colour conversions filter
-// across a few neighbouring pixels, so a converted rectangle is exact only
-// this far inside its edge.
-constexpr int kEdge = 8;
 // Room for a layer that moves between two pictures, so that a slow move
-// needs no second drawing. A part that stayed where it was gets only the
-// filters' room.
+// needs no second drawing. A part that stayed where it was gets none: the
+// colour conversions filter nothing across pixels, so every pixel of a
+// converted rectangle is exact up to its edge.
 constexpr int kMotion = 32;
 
 // Overlapping or touching rectangles merged, so no pixel is converted twice.
@@ -40,22 +37,16 @@ std::vector<QRect> Merged(std::vector<QRect> rects) {
     return rects;
 }
 
-// Whether `r` lies where one of the converted rectangles `by` is exact: all
-// but its edge, except where it meets the picture's edge.
-bool Covered(const QRect& r, const std::vector<QRect>& by, const QRect& whole) {
-    for (const QRect& b : by) {
-        const QRect exact = b.adjusted(
-            b.left() > whole.left() ? kEdge : 0, b.top() > whole.top() ? kEdge : 0,
-            b.right() < whole.right() ? -kEdge : 0, b.bottom() < whole.bottom() ? -kEdge : 0);
-        if (exact.contains(r)) return true;
-    }
+// Whether `r` lies inside one of the converted rectangles `by`.
+bool Covered(const QRect& r, const std::vector<QRect>& by) {
+    for (const QRect& b : by)
+        if (b.contains(r)) return true;
     return false;
 }
 
 }  // namespace
 
 RegionPass::~RegionPass() {
-    for (const Converter& c : toRgb_) sws_freeContext(c.sws);
     // Buffers still in use keep the pool until they come back.
     av_buffer_pool_uninit(&pool_);
 }
@@ -107,47 +98,11 @@ QRect RegionPass::Aligned(QRect r, const AVFrame* f) const {
     return QRect(left, top, right - left, bottom - top);
 }
 
-SwsContext* RegionPass::ToRgbContext(int width, int height, int format, int space, int range) {
-    for (const Converter& c : toRgb_)
-        if (c.width == width && c.height == height && c.format == format && c.space == space &&
-            c.range == range)
-            return c.sws;
-    SwsContext* sws =
-        sws_getContext(width, height, static_cast<AVPixelFormat>(format), width, height,
-                       AV_PIX_FMT_RGB32, SWS_BILINEAR, nullptr, nullptr, nullptr);
-    if (!sws) return nullptr;
-    const int* coefficients = sws_getCoefficients(space);
-    sws_setColorspaceDetails(sws, coefficients, range, coefficients, 1, 0, 1 << 16, 1 << 16);
-    if (toRgb_.size() == kConverters) {
-        sws_freeContext(toRgb_.front().sws);
-        toRgb_.erase(toRgb_.begin());
-    }
-    toRgb_.push_back({width, height, format, space, range, sws});
-    return sws;
-}
-
 bool RegionPass::ToRgb(const AVFrame* f, const QRect& r) {
     bool fullRangeFormat = false;
-    const AVPixelFormat format =
-        WithoutFullRange(static_cast<AVPixelFormat>(f->format), &fullRangeFormat);
-    SwsContext* sws = ToRgbContext(r.width(), r.height(), format, SwsSpace(f->colorspace),
-                                   f->color_range == AVCOL_RANGE_JPEG || fullRangeFormat);
-    if (!sws) return false;
-
-    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(format);
-    const uint8_t* src[4] = {};
-    int srcStride[4] = {};
-    for (int p = 0; p < 3; ++p) {
-        const int sx = p ? d->log2_chroma_w : 0, sy = p ? d->log2_chroma_h : 0;
-        src[p] =
-            f->data[p] + static_cast<ptrdiff_t>(r.top() >> sy) * f->linesize[p] + (r.left() >> sx);
-        srcStride[p] = f->linesize[p];
-    }
-    uint8_t* dst[4] = {
-        rgb_.bits() + static_cast<ptrdiff_t>(r.top()) * rgb_.bytesPerLine() + r.left() * 4, nullptr,
-        nullptr, nullptr};
-    const int dstStride[4] = {static_cast<int>(rgb_.bytesPerLine()), 0, 0, 0};
-    return sws_scale(sws, src, srcStride, 0, r.height(), dst, dstStride) == r.height();
+    WithoutFullRange(static_cast<AVPixelFormat>(f->format), &fullRangeFormat);
+    return YuvToRgb(f, r, rgb_, f->colorspace,
+                    f->color_range == AVCOL_RANGE_JPEG || fullRangeFormat);
 }
 
 bool RegionPass::FromRgb(AVFrame* f, const QRect& r) {
@@ -172,27 +127,24 @@ bool RegionPass::Apply(AVFrame* f, int64_t time, const VideoInputHook& hook,
         if (!ToRgb(f, r)) return false;
     hook(rgb_, time);
 
-    // What was changed, each part with room for the converters' filters.
+    // What was changed, each part on whole chroma samples.
     const std::optional<std::vector<QRect>> changed = areas ? areas() : std::nullopt;
     std::vector<QRect> back;
     if (!changed) {
         back = {whole};
     } else {
         for (const QRect& r : *changed) {
-            const QRect a = Aligned(r.adjusted(-kEdge, -kEdge, kEdge, kEdge), f);
+            const QRect a = Aligned(r, f);
             if (!a.isEmpty()) back.push_back(a);
         }
         back = Merged(std::move(back));
     }
     bool inside = true;
-    for (const QRect& r : back) inside = inside && Covered(r, predicted_, whole);
+    for (const QRect& r : back) inside = inside && Covered(r, predicted_);
     if (!inside) {
-        // Drawn where the picture had not been converted (exactly): convert
-        // what the hook reports, with the filters' room, and draw again.
-        std::vector<QRect> again;
+        // Drawn where the picture had not been converted: convert what the
+        // hook reports and draw again.
         for (const QRect& r : back)
-            again.push_back(Aligned(r.adjusted(-kEdge, -kEdge, kEdge, kEdge), f));
-        for (const QRect& r : Merged(std::move(again)))
             if (!ToRgb(f, r)) return false;
         hook(rgb_, time);
     }
@@ -200,7 +152,7 @@ bool RegionPass::Apply(AVFrame* f, int64_t time, const VideoInputHook& hook,
     predicted_.clear();
     for (const QRect& r : back) {
         const bool stayed = std::find(lastBack_.begin(), lastBack_.end(), r) != lastBack_.end();
-        const int room = stayed ? kEdge : kMotion;
+        const int room = stayed ? 0 : kMotion;
         const QRect p = Aligned(r.adjusted(-room, -room, room, room), f);
         if (!p.isEmpty()) predicted_.push_back(p);
     }

@@ -20,7 +20,6 @@ extern "C" {
 #include <libavutil/frame.h>
 }
 
-struct SwsContext;
 struct AVBufferPool;
 
 namespace media {
@@ -62,15 +61,6 @@ class RegionPass {
     QImage rgb_;                    // the picture's size; valid only where converted
     std::vector<QRect> predicted_;  // what the last picture's hook changed, widened
     std::vector<QRect> lastBack_;   // what it converted back
-    // swscale's context for a rectangle's size, kept for the few sizes in
-    // use: making one costs about as much as converting a small part.
-    struct Converter {
-        int width, height, format, space, range;
-        SwsContext* sws;
-    };
-    static constexpr size_t kConverters = 8;
-    SwsContext* ToRgbContext(int width, int height, int format, int space, int range);
-    std::vector<Converter> toRgb_;
     AVBufferPool* pool_ = nullptr;
     int poolSize_ = 0;
 };

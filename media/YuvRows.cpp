@@ -11,13 +11,17 @@ extern "C" {
 
 namespace media::yuv_rows {
 
-Weights WeightsOf(AVColorSpace space, bool fullRange) {
+LumaShares LumaSharesOf(AVColorSpace space) {
     // swscale's table for the space holds the YUV -> RGB factors of limited
-    // range (crv = 2 (1 - Kr) 255 / 224, cbu = 2 (1 - Kb) 255 / 224), the
-    // same table the decoding side uses, so both sides agree on the space.
+    // range (crv = 2 (1 - Kr) 255 / 224, cbu = 2 (1 - Kb) 255 / 224).
     const int* table = sws_getCoefficients(SwsSpace(space));
-    const double kr = 1.0 - table[0] / 65536.0 * 224.0 / 255.0 / 2.0;
-    const double kb = 1.0 - table[1] / 65536.0 * 224.0 / 255.0 / 2.0;
+    return {1.0 - table[0] / 65536.0 * 224.0 / 255.0 / 2.0,
+            1.0 - table[1] / 65536.0 * 224.0 / 255.0 / 2.0};
+}
+
+Weights WeightsOf(AVColorSpace space, bool fullRange) {
+    const LumaShares shares = LumaSharesOf(space);
+    const double kr = shares.kr, kb = shares.kb;
     const double kg = 1.0 - kr - kb;
     const double ys = fullRange ? 1.0 : 219.0 / 255.0;
     const double cs = fullRange ? 1.0 : 224.0 / 255.0;

@@ -27,6 +27,13 @@ struct Weights {
 // full range.
 Weights WeightsOf(AVColorSpace space, bool fullRange);
 
+// The shares of red and blue in luma (Kr, Kb) of `space`, as the decoding
+// side (swscale's table, and RgbRows) takes them, so both sides agree.
+struct LumaShares {
+    double kr, kb;
+};
+LumaShares LumaSharesOf(AVColorSpace space);
+
 // Y of `n` 32-bit 0xAARRGGBB pixels: min((yr R + yg G + yb B + yOffset) >> kShift, 255).
 using LumaRow = void (*)(const uint8_t* bgra, uint8_t* y, int n, const Weights& w);
 // U and V of `pairs` 2 x 2 blocks from two rows, from the sums of R, G and B
