@@ -1,7 +1,7 @@
 // The YUV -> RGB conversion: its vector row against the portable one for
 // every colour, the portable row against the exact conversion, rows of
-// every length with nothing written past them, and parts of a picture
-// against the whole picture for every chroma layout.
+// every length with nothing written past them, parts of a picture against
+// the whole picture for every chroma layout, and the way back to YUV.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 
 #include "media/FrameConvert.h"
 #include "media/RgbRows.h"
+#include "media/RgbToYuv.h"
 #include "media/YuvRows.h"
 #include "media/YuvToRgb.h"
 
@@ -212,4 +213,49 @@ TEST(YuvToRgb, FullRangeByFormatOrMark) {
     ASSERT_TRUE(media::YuvToRgb(jpeg.get(), QRect(0, 0, 16, 2), b, AVCOL_SPC_BT709, false));
     EXPECT_EQ(a.pixel(3, 0), qRgb(255, 255, 255));
     EXPECT_EQ(b.pixel(3, 0), qRgb(8, 8, 8));
+}
+
+// A picture of colours inside the RGB cube comes back from RGB as it was
+// decoded, give or take a level in a few samples: the parts the watermark
+// converts show no edge against the rest of the picture.
+TEST(YuvToRgb, RoundTripKeepsTheDecodedPicture) {
+    constexpr int kWidth = 256, kHeight = 128;
+    // Flat 2 x 2 blocks of random colours, a little luma texture inside.
+    QImage source = media::NewRgbFrame(kWidth, kHeight);
+    std::mt19937 random(8);
+    std::vector<QRgb> blocks(kWidth / 2 * kHeight / 2);
+    for (QRgb& b : blocks) b = random();
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const QRgb b = blocks[y / 2 * (kWidth / 2) + x / 2];
+            const int t = static_cast<int>(random() % 9) - 4;
+            const auto c = [t](int v) { return std::clamp(v + t, 0, 255); };
+            reinterpret_cast<QRgb*>(source.scanLine(y))[x] =
+                qRgb(c(qRed(b)), c(qGreen(b)), c(qBlue(b)));
+        }
+    for (const AVColorSpace space : {AVCOL_SPC_BT709, AVCOL_SPC_BT470BG})
+        for (const bool full : {false, true}) {
+            SCOPED_TRACE(space);
+            SCOPED_TRACE(full);
+            FramePtr decoded = NoisePicture(AV_PIX_FMT_YUV420P, kWidth, kHeight, 1);
+            FramePtr back = NoisePicture(AV_PIX_FMT_YUV420P, kWidth, kHeight, 2);
+            const QRect all(0, 0, kWidth, kHeight);
+            ASSERT_TRUE(media::RgbToYuv(source, all, decoded.get(), space, full));
+            QImage rgb = media::NewRgbFrame(kWidth, kHeight);
+            ASSERT_TRUE(media::YuvToRgb(decoded.get(), all, rgb, space, full));
+            ASSERT_TRUE(media::RgbToYuv(rgb, all, back.get(), space, full));
+            for (int p = 0; p < 3; ++p) {
+                const int w = p ? kWidth / 2 : kWidth, h = p ? kHeight / 2 : kHeight;
+                int changed = 0, worst = 0;
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x) {
+                        const int d = std::abs(decoded->data[p][y * decoded->linesize[p] + x] -
+                                               back->data[p][y * back->linesize[p] + x]);
+                        changed += d != 0;
+                        worst = std::max(worst, d);
+                    }
+                EXPECT_LE(worst, 1) << "plane " << p;
+                EXPECT_LE(changed, w * h / 100) << "plane " << p;
+            }
+        }
 }
