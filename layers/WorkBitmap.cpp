@@ -5,6 +5,7 @@
 #include <QRect>
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 WorkBitmap WorkBitmap::Uninitialised(int width, int height) {
     WorkBitmap b;
@@ -54,6 +55,36 @@ WorkBitmap::WorkBitmap(const WorkBitmap& other) {
 WorkBitmap& WorkBitmap::operator=(const WorkBitmap& other) {
     if (this != &other) *this = WorkBitmap(other);
     return *this;
+}
+
+WorkBitmap::WorkBitmap(WorkBitmap&& other) noexcept
+    : width_(std::exchange(other.width_, 0)),
+      height_(std::exchange(other.height_, 0)),
+      pixels_(std::move(other.pixels_)) {
+    other.stamp_.store(NewStamp(), std::memory_order_relaxed);
+}
+
+WorkBitmap& WorkBitmap::operator=(WorkBitmap&& other) noexcept {
+    if (this != &other) {
+        width_ = std::exchange(other.width_, 0);
+        height_ = std::exchange(other.height_, 0);
+        pixels_ = std::move(other.pixels_);
+        other.stamp_.store(NewStamp(), std::memory_order_relaxed);
+    }
+    stamp_.store(NewStamp(), std::memory_order_relaxed);
+    written_.store(false, std::memory_order_relaxed);
+    return *this;
+}
+
+uint64_t WorkBitmap::NewStamp() {
+    static std::atomic<uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+uint64_t WorkBitmap::Stamp() const {
+    if (written_.exchange(false, std::memory_order_relaxed))
+        stamp_.store(NewStamp(), std::memory_order_relaxed);
+    return stamp_.load(std::memory_order_relaxed);
 }
 
 void WorkBitmap::CopyTo(QImage& image) const {

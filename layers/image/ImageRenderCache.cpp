@@ -5,10 +5,13 @@
 #include "layers/pixel/PixelOps.h"
 
 void ImageRenderCache::Scale(const WorkBitmap& picture, const WorkBitmap& mask, QSize size) {
-    if (generation_ != 0 && size == size_ && picture == sourcePicture_ && mask == sourceMask_)
+    if (generation_ != 0 && size == size_ && picture.Stamp() == pictureStamp_ &&
+        mask.Stamp() == maskStamp_)
         return;
     sourcePicture_ = picture;
     sourceMask_ = mask;
+    pictureStamp_ = picture.Stamp();
+    maskStamp_ = mask.Stamp();
     size_ = size;
     natural_ = size == QSize(picture.Width(), picture.Height()) &&
                size == QSize(mask.Width(), mask.Height());

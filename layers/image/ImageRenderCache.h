@@ -2,9 +2,11 @@
 // Working pictures of one image layer kept between renders: the picture and
 // mask scaled to the drawn size, and the picture as it lands on the frame
 // (turned samples, or the part of the tile plane over the frame). They
-// are rebuilt only when their inputs change, which is decided by comparing
-// the inputs themselves (an editor may replace the layer's pictures at any
-// time), so the drawing is the same as rebuilding them on every frame.
+// are rebuilt only when their inputs change, which is decided by the
+// pictures' stamps (an editor may replace the layer's pictures, or write
+// into them, at any time; either gives them new stamps) and by comparing
+// the other inputs, so the drawing is the same as rebuilding them on every
+// frame.
 // A copy of the cache starts empty: a conversion's copy of the layer builds
 // its own on its own thread.
 
@@ -58,7 +60,8 @@ class ImageRenderCache {
     WorkBitmap scratchMask;
 
   private:
-    WorkBitmap sourcePicture_, sourceMask_;  // the inputs of the scaled pair
+    WorkBitmap sourcePicture_, sourceMask_;      // the inputs of the scaled pair
+    uint64_t pictureStamp_ = 0, maskStamp_ = 0;  // their originals' stamps
     bool natural_ = true;
     QSize size_;
     WorkBitmap colour_, mask_;

@@ -78,3 +78,36 @@ TEST(WorkBitmap, RegionsComeOutAndGoBackClipped) {
     EXPECT_EQ(target.pixel(0, 1), qRgb(1, 1, 1));
     EXPECT_TRUE(WorkBitmap(frame, QRect(9, 9, 2, 2)).IsEmpty());
 }
+
+// The stamp stays while the pixels are only read, and changes with every
+// way of changing them: pixels handed out for writing, assignment, moves.
+TEST(WorkBitmap, StampChangesWhenThePixelsMay) {
+    WorkBitmap b(4, 3);
+    const uint64_t first = b.Stamp();
+    const WorkBitmap& reader = b;
+    EXPECT_EQ(reader.Row(1)[0], 0);
+    EXPECT_EQ(reader.Bits()[0], 0);
+    (void)WorkBitmap(b);  // copied from
+    EXPECT_EQ(b.Stamp(), first);
+
+    b.Row(2)[1] ^= 0x80;
+    const uint64_t written = b.Stamp();
+    EXPECT_NE(written, first);
+    EXPECT_EQ(b.Stamp(), written);
+    b.Bits()[0] = 7;
+    EXPECT_NE(b.Stamp(), written);
+
+    // Equal pixels in another bitmap still get a number of their own.
+    WorkBitmap copy(b);
+    EXPECT_NE(copy.Stamp(), b.Stamp());
+    const uint64_t before = b.Stamp();
+    b = copy;
+    EXPECT_NE(b.Stamp(), before);
+    const uint64_t moved = copy.Stamp();
+    WorkBitmap taken(std::move(copy));
+    EXPECT_NE(copy.Stamp(), moved);
+    EXPECT_TRUE(copy.IsEmpty());
+    const uint64_t replaced = taken.Stamp();
+    taken = WorkBitmap(4, 3);
+    EXPECT_NE(taken.Stamp(), replaced);
+}
