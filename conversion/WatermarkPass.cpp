@@ -36,14 +36,9 @@ QRect FromBounds(int32_t left, int32_t top, int32_t right, int32_t bottom, int m
 // Where a layer drew in its last render; nothing when it cannot be told.
 std::optional<QRect> LayerArea(const TLayer& layer) {
     switch (layer.Kind()) {
-        case LayerKind::Text: {
-            const auto& s = static_cast<const TTextLayer&>(layer).State;
-            if (s.TileMode || s.ScrollEnabled || s.CircleEnabled) return std::nullopt;
-            const int reach = (s.ShadowEnabled ? std::abs(s.ShadowDistance) : 0) +
-                              (s.StrokeEnabled ? std::abs(s.StrokeWidth) : 0) +
-                              std::max(s.LineHeight, s.FontSize) / 2 + 8;
-            return FromBounds(s.BoundsLeft, s.BoundsTop, s.BoundsRight, s.BoundsBottom, reach);
-        }
+        case LayerKind::Text:
+            // Exactly where it wrote; nothing for tiles and scrolling.
+            return static_cast<const TTextLayer&>(layer).LastDrawnArea();
         case LayerKind::Image: {
             const auto& s = static_cast<const TImageLayer&>(layer).State;
             if (s.TileMode) return std::nullopt;

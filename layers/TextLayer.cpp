@@ -13,10 +13,12 @@ std::unique_ptr<TLayer> TTextLayer::Clone() const {
     // its cached layout must not be shared with a render on another thread.
     copy->FrameCopy = QImage();
     copy->cache_.reset();
+    copy->lastDrawn_.reset();
     return copy;
 }
 
 void TTextLayer::Render(QImage& frame, uint8_t forOutput, int64_t time) {
+    lastDrawn_ = QRect();
     if (!BringToTime(time)) return;
     if (Lines.isEmpty() || State.Opacity == 0 || frame.isNull()) return;
 
@@ -34,6 +36,7 @@ void TTextLayer::Render(QImage& frame, uint8_t forOutput, int64_t time) {
     const text::TextSettings settings{State, Lines, *GlyphFont, frame.size(), lineSpacing};
 
     if (State.TileMode == 1) {
+        lastDrawn_.reset();
         text::LayoutKey key = text::TileLayoutKey(State, Lines, frame.size());
         if (!ReuseRenders || frame.format() != QImage::Format_RGB32) {
             // Drawn directly: the whole plane, laid and blended.
@@ -65,6 +68,7 @@ void TTextLayer::Render(QImage& frame, uint8_t forOutput, int64_t time) {
     const text::GeneralPlan& plan = *cache.general;
     plan.outputs.WriteTo(State);
     if (plan.scroll) {
+        lastDrawn_.reset();
         const int64_t firstKey = Keyframes.empty() ? 0 : Keyframes.front()->Time;
         const double p = text::ScrollDisplacement(State, RenderTime, firstKey);
         if (!ReuseRenders || !cache.scrollPicture || cache.displacement != p) {
@@ -77,6 +81,7 @@ void TTextLayer::Render(QImage& frame, uint8_t forOutput, int64_t time) {
         text::CompositeScrollWindow(*plan.scroll, *cache.scrollPicture, State.Opacity, frame);
     } else {
         text::DrawGeneral(plan, frame, FrameCopy);
+        lastDrawn_ = plan.region.intersected(frame.rect());
     }
     if (!ReuseRenders) {
         cache.general.reset();

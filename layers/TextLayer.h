@@ -3,8 +3,10 @@
 // scrolling) is the text renderer's, in layers/text/.
 
 #include <QImage>
+#include <QRect>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 #include "layers/Layer.h"
 
@@ -20,6 +22,10 @@ class TTextLayer : public KeyframedLayer<TMyTEXT_LAYER> {
     void Render(QImage& frame, uint8_t forOutput, int64_t time) override;
     std::unique_ptr<TLayer> Clone() const override;
 
+    // The part of the frame the last Render wrote (empty when it drew
+    // nothing), or none when it cannot tell (tiled and scrolled text).
+    std::optional<QRect> LastDrawnArea() const { return lastDrawn_; }
+
     QStringList Lines;  // the text, one entry per line
     QImage FrameCopy;   // the renderer's 32-bit copy of the frame region it draws on
     // Glyph outlines of `FontName`, style and size: a face of the
@@ -32,4 +38,5 @@ class TTextLayer : public KeyframedLayer<TMyTEXT_LAYER> {
   private:
     // This layer's own: a clone starts without it.
     std::shared_ptr<text::TextRenderCache> cache_;
+    std::optional<QRect> lastDrawn_;
 };

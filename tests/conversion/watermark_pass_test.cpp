@@ -52,9 +52,12 @@ TEST(WatermarkPass, ReportedPartsHoldEveryDrawnPixel) {
             "StrokeEnabled": 1, "StrokeWidth": 3, "Italic": 1, "Bold": 1}})",
         R"({"kind": "text", "Lines": ["jgq|(["], "state": {"PosX": 0.9, "PosY": 0.95,
             "FontSize": 60, "ShadowEnabled": 1, "ShadowDistance": -8}})",
-        // Turned text.
+        // Turned text, and text on an ellipse.
         R"({"kind": "text", "Lines": ["turned"], "state": {"PosX": 0.5, "PosY": 0.5,
             "FontSize": 48, "Angle": 30}})",
+        R"({"kind": "text", "Lines": ["round and round"], "state": {"PosX": 0.5, "PosY": 0.5,
+            "FontSize": 30, "CircleEnabled": 1, "CircleRadiusX": 120, "CircleRadiusY": 80,
+            "ShadowEnabled": 1, "ShadowDistance": 4}})",
         // Shapes: a thick line with an arrow head, a filled rectangle.
         R"({"kind": "shape", "ShapeKind": 0, "state": {"Points": [[50, 50], [300, 200]],
             "LineWidth": 9, "ArrowHead": 1, "ArrowSize": 30}})",
@@ -94,8 +97,16 @@ TEST(WatermarkPass, ReportedPartsHoldEveryDrawnPixel) {
             << "drawn " << drawn.x() << "," << drawn.y() << " " << drawn.width() << "x"
             << drawn.height() << " reported " << reported.x() << "," << reported.y() << " "
             << reported.width() << "x" << reported.height();
-        // And the report is a part, not the whole frame.
+        // And the report is a part, not the whole frame; unturned text tells
+        // where its ink is (pixels of the faintest coverage may keep their
+        // value).
         EXPECT_LT(reported.width() * reported.height(), frame.width() * frame.height());
+        if (layer.contains(QLatin1String("\"text\"")) && !layer.contains(QLatin1String("Angle"))) {
+            EXPECT_TRUE(drawn.adjusted(-2, -2, 2, 2).contains(reported))
+                << "drawn " << drawn.x() << "," << drawn.y() << " " << drawn.width() << "x"
+                << drawn.height() << " reported " << reported.x() << "," << reported.y() << " "
+                << reported.width() << "x" << reported.height();
+        }
     }
 }
 
