@@ -36,8 +36,11 @@ ProbeResult ProbeNamedVideoFile(const QString& path, const QString& name, ProbeE
         return {std::nullopt, QLatin1String(kOneFramePicture)};
     // The thumbnail shows the second picture: the first is often black. A
     // file without one and without a longer duration is a still picture
-    // too (picture demuxers report no duration at all).
-    const bool second = decoder.DecodeNextFrame();
+    // too (picture demuxers report no duration at all). Without a thumbnail
+    // a longer duration tells enough, and a conversion's probe of a large
+    // picture saves decoding one.
+    const bool second = (extent == ProbeExtent::WithThumbnail || file.duration <= kOneFrame) &&
+                        decoder.DecodeNextFrame();
     if (!second && file.duration <= kOneFrame)
         return {std::nullopt, QLatin1String(kOneFramePicture)};
 

@@ -33,6 +33,21 @@ TEST(ProbeVideoFile, FillsTheJobRecordFromTheFile) {
     // 320 x 240 shrinks to 77 x 58 (never stretched): one black column.
     EXPECT_EQ(job.Thumbnail.pixel(77, 30), qRgb(0, 0, 0));
     EXPECT_NE(job.Thumbnail.pixel(39, 29), qRgb(0, 0, 0));
+
+    // A conversion's probe: the same record, without the thumbnail.
+    const ProbeResult facts = ProbeNamedVideoFile(path, path, ProbeExtent::FactsOnly);
+    ASSERT_TRUE(facts.job) << facts.error.toStdString();
+    EXPECT_TRUE(facts.job->Thumbnail.isNull());
+    EXPECT_EQ(JobDurationText(*facts.job), JobDurationText(job));
+    EXPECT_EQ(facts.job->Duration, job.Duration);
+    EXPECT_EQ(facts.job->Width, job.Width);
+    EXPECT_EQ(facts.job->Height, job.Height);
+    EXPECT_EQ(facts.job->FrameRateNum, job.FrameRateNum);
+    EXPECT_EQ(facts.job->FrameRateDen, job.FrameRateDen);
+    EXPECT_EQ(facts.job->VideoCodecText, job.VideoCodecText);
+    EXPECT_EQ(facts.job->AudioCodecText, job.AudioCodecText);
+    EXPECT_EQ(facts.job->AudioBitRate, job.AudioBitRate);
+    EXPECT_EQ(facts.job->BitRate, job.BitRate);
 }
 
 TEST(ProbeVideoFile, ThumbnailIsSeenAsThePlayerShowsIt) {
@@ -98,9 +113,10 @@ TEST(ProbeVideoFile, RefusesWhatIsNoVideo) {
     oneFrame.seconds = "0.04";
     const QString single = MakeVideo(oneFrame);
     ASSERT_FALSE(single.isEmpty());
-    for (const QString& path : {text, empty, still, single, QString("/nonexistent/clip.mp4")}) {
-        const ProbeResult result = ProbeVideoFile(path);
-        EXPECT_FALSE(result.job) << path.toStdString();
-        EXPECT_FALSE(result.error.isEmpty());
-    }
+    for (const QString& path : {text, empty, still, single, QString("/nonexistent/clip.mp4")})
+        for (const ProbeExtent extent : {ProbeExtent::WithThumbnail, ProbeExtent::FactsOnly}) {
+            const ProbeResult result = ProbeNamedVideoFile(path, path, extent);
+            EXPECT_FALSE(result.job) << path.toStdString();
+            EXPECT_FALSE(result.error.isEmpty());
+        }
 }
