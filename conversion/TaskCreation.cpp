@@ -16,7 +16,7 @@ int CreateTask(Encoder& encoder, const Profile& profile, const WatermarkHook& ho
         *error = QStringLiteral("File open error: ") + encoder.LastError();
         return -1;
     }
-    if (!encoder.SetTaskOutput(task, profile.output, hook.draw, hook.changedAreas)) {
+    if (!encoder.SetTaskOutput(task, profile.output, hook.draw, hook.changedAreas, hook.split)) {
         *error = QStringLiteral("Cannot do Run, error: ") + encoder.LastError();
         encoder.RemoveLastTask();
         return -1;

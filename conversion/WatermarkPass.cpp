@@ -101,8 +101,7 @@ WatermarkHook MakeWatermarkPass(const WatermarkLayers& layers, const EffectSetti
         copy->frameSize = frame.size();
         RunFramePass(frame, time, copy->layers, copy->context, FramePassPath::Encoder);
     };
-    hook.changedAreas = [copy]() -> std::optional<std::vector<QRect>> {
-        if (!(copy->effects == EffectSettings{})) return std::nullopt;
+    const auto layerAreas = [copy]() -> std::optional<std::vector<QRect>> {
         const QRect frame(QPoint(0, 0), copy->frameSize);
         std::vector<QRect> areas;
         for (int i = 0; i < copy->layers.Count(); ++i) {
@@ -115,6 +114,22 @@ WatermarkHook MakeWatermarkPass(const WatermarkLayers& layers, const EffectSetti
         }
         return areas;
     };
+    hook.changedAreas = [copy, layerAreas]() -> std::optional<std::vector<QRect>> {
+        if (!(copy->effects == EffectSettings{})) return std::nullopt;
+        return layerAreas();
+    };
+    if (!(effects == EffectSettings{}) && RunsOnRows(effects)) {
+        hook.split.layers = [copy](QImage& frame, int64_t time) {
+            copy->frameSize = frame.size();
+            DrawLayers(frame, time, copy->layers);
+        };
+        hook.split.layerAreas = layerAreas;
+        hook.split.effects = [copy](int w, int h, int blockRows,
+                                    const media::PictureRowReader& read,
+                                    const media::PictureBlockWriter& write) {
+            ApplyEffectsToRows(w, h, blockRows, read, write, copy->context);
+        };
+    }
     return hook;
 }
 

@@ -16,6 +16,9 @@ struct WatermarkHook {
     // that may reach anywhere (tiles, scrolling, text on an ellipse,
     // turned shapes).
     HookChangedAreas changedAreas;
+    // With effects on (and no old film): the layers and the effects as two
+    // halves, for pictures kept in YUV. The result is the same.
+    SplitFramePass split;
 };
 
 class OldFilm;

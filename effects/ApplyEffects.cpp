@@ -87,3 +87,16 @@ void ApplyEffects(QImage& frame, bool toFrame, EffectContext& context) {
         context.previewSink(*result);
     }
 }
+
+bool RunsOnRows(const EffectSettings& settings) {
+    return settings.OldFilm <= 0;
+}
+
+void ApplyEffectsToRows(int w, int h, int blockRows, const media::PictureRowReader& read,
+                        const media::PictureBlockWriter& write, EffectContext& context) {
+    BusyMark busy(context);
+    const EffectSettings settings = context.settings ? *context.settings : EffectSettings{};
+    EffectBands& bands = BandsOf(context);
+    const ChainPlan& plan = bands.Plan(settings);
+    bands.RunRows(plan, w, h, blockRows, read, write, FrameSeed(plan, context.noise));
+}

@@ -10,6 +10,7 @@
 
 #include "effects/EffectSettings.h"
 #include "layers/WorkBitmap.h"
+#include "media/PictureRows.h"
 
 // Uniform random integers for the noise effect; seedable so that tests and
 // benchmarks are repeatable (xoshiro128** generator).
@@ -77,3 +78,12 @@ void RunEffectChain(WorkBitmap& e, const EffectSettings& settings, NoiseSource& 
 // the context's preview sink. Marks the context busy while it runs when it
 // is asked to.
 void ApplyEffects(QImage& frame, bool toFrame, EffectContext& context);
+
+// Whether `settings` can run on a picture streamed as rows: all but the
+// old-film picture, which is made from the whole frame.
+bool RunsOnRows(const EffectSettings& settings);
+// The effect filter of a conversion on a `w` x `h` picture streamed as rows
+// (media/PictureRows.h): every row read once and written once, the result
+// the one ApplyEffects gives for the same pixels in an RGB32 frame.
+void ApplyEffectsToRows(int w, int h, int blockRows, const media::PictureRowReader& read,
+                        const media::PictureBlockWriter& write, EffectContext& context);

@@ -14,6 +14,8 @@ constexpr int kChunk = 256;
 // rather than once a row, which keeps them going when one of them waits for
 // a core on a busy machine.
 constexpr int kBatch = 8;
+// A batch holds whole blocks of rows that are written together.
+static_assert(kBatch % 4 == 0);
 
 // The part of a row stage after its first colour steps (which the first
 // stage runs while it reads the row): the noise, then the colour steps
@@ -30,7 +32,8 @@ void RunStage(const RowStage& stage, uint8_t* row, int w, int y, uint64_t frameS
 
 }  // namespace
 
-EffectBands::EffectBands(int bands) : bands_(std::max(1, bands)), scratch_(bands_) {}
+EffectBands::EffectBands(int bands)
+    : bands_(std::max(1, bands)), scratch_(bands_), frameRows_(bands_) {}
 
 EffectBands::~EffectBands() = default;
 
@@ -53,13 +56,24 @@ void EffectBands::RunLanes(const std::function<void(int lane)>& job) {
     workers_->Run(job);
 }
 
-std::pair<int, int> EffectBands::BandOf(int lane, int count) const {
-    const auto at = [&](int k) { return static_cast<int>(int64_t{count} * k / bands_); };
+std::pair<int, int> EffectBands::BandOf(int lane, int count, int align) const {
+    const int units = (count + align - 1) / align;
+    const auto at = [&](int k) {
+        return std::min(count, static_cast<int>(int64_t{units} * k / bands_) * align);
+    };
     return {at(lane), at(lane + 1)};
 }
 
 uint8_t* EffectBands::Scratch(int lane, int which) {
     return scratch_[lane].data() + scratch_[lane].size() / 3 * which;
+}
+
+uint8_t* EffectBands::FrameRow(int lane, int slot) {
+    return frameRows_[lane].data() + frameRows_[lane].size() / 5 * slot;
+}
+
+void EffectBands::SizeScratch(int w) {
+    for (std::vector<uint8_t>& rows : scratch_) rows.resize(size_t{3} * w * 3);
 }
 
 const WorkBitmap* EffectBands::Run(const ChainPlan& plan, const QImage* sourceFrame,
@@ -68,12 +82,13 @@ const WorkBitmap* EffectBands::Run(const ChainPlan& plan, const QImage* sourceFr
     const int w = sourceFrame ? sourceFrame->width() : sourceBitmap->Width();
     const int h = sourceFrame ? sourceFrame->height() : sourceBitmap->Height();
     if (w <= 0 || h <= 0) return frame ? nullptr : &result_;
-    for (std::vector<uint8_t>& rows : scratch_) rows.resize(size_t{3} * w * 3);
+    SizeScratch(w);
     // The preview's result, a whole picture.
-    auto result = [&]() -> WorkBitmap* {
+    WorkBitmap* result = nullptr;
+    if (!frame) {
         if (result_.Width() != w || result_.Height() != h) result_ = WorkBitmap(w, h);
-        return &result_;
-    };
+        result = &result_;
+    }
 
     // Rows are reached through base pointers taken here: the frame is
     // detached (made private) once, on this thread, before any lane writes.
@@ -92,8 +107,8 @@ const WorkBitmap* EffectBands::Run(const ChainPlan& plan, const QImage* sourceFr
     // Source row sy into `out`, through the first stage's colour steps before
     // its noise and mirrored when the plan says so. The colour steps treat
     // each pixel alone, so they run before the mirror, on the way in.
-    const RowReader readRow = [&](int sy, uint8_t* out, uint8_t* spare) {
-        uint8_t* target = plan.first.mirror ? spare : out;
+    const RowReader readRow = [&](int sy, uint8_t* out, int lane) {
+        uint8_t* target = plan.first.mirror ? Scratch(lane, 2) : out;
         if (sourceBits) {
             plan.first.before.ApplyFromFrame(sourceBits + sourceStride * sy, target, w);
         } else {
@@ -102,50 +117,80 @@ const WorkBitmap* EffectBands::Run(const ChainPlan& plan, const QImage* sourceFr
         }
         if (plan.first.mirror) effects::MirrorRow(target, out, w);
     };
-
+    const effects::RowKernels& kernels = effects::Kernels();
+    const RowWriter writeRow = [&](int y, const uint8_t* row, int) {
+        if (frameBits) {
+            kernels.writeFrame(row, frameBits + frameStride * y, w);
+        } else {
+            std::memcpy(result->Row(y), row, size_t{3} * w);
+        }
+    };
     if (plan.steps.empty()) {
-        WorkBitmap* target = frame ? nullptr : result();
-        const effects::RowKernels& kernels = effects::Kernels();
-        auto writeRow = [&](int y, const uint8_t* row) {
-            if (frameBits) {
-                kernels.writeFrame(row, frameBits + frameStride * y, w);
-            } else {
-                std::memcpy(target->Row(y), row, size_t{3} * w);
-            }
-        };
-        RunLanes([&](int lane) {
-            uint8_t* a = Scratch(lane, 0);
-            uint8_t* b = Scratch(lane, 1);
-            uint8_t* spare = Scratch(lane, 2);
-            if (!plan.flip) {
-                const auto [y0, y1] = BandOf(lane, h);
-                for (int y = y0; y < y1; ++y) {
-                    readRow(y, a, spare);
-                    FinishStage(plan.first, a, w, y, frameSeed);
-                    writeRow(y, a);
-                }
-                return;
-            }
-            // Flipped, a band takes rows in pairs (y and its mirror image),
-            // so it writes only rows it has read itself, also when the
-            // source is the frame it writes.
-            const auto [p0, p1] = BandOf(lane, (h + 1) / 2);
-            for (int top = p0; top < p1; ++top) {
-                const int bottom = h - 1 - top;
-                readRow(bottom, a, spare);
-                if (bottom != top) readRow(top, b, spare);
-                FinishStage(plan.first, a, w, top, frameSeed);
-                writeRow(top, a);
-                if (bottom == top) continue;
-                FinishStage(plan.first, b, w, bottom, frameSeed);
-                writeRow(bottom, b);
-            }
-        });
-        return target;
+        RunRowStage(plan, readRow, writeRow, h, 1, true, frameSeed, w);
+    } else {
+        RunStream(plan, readRow, writeRow, w, h, frameSeed);
     }
+    return result;
+}
 
-    return RunStream(plan, readRow, frame ? frameBits : nullptr, frameStride, w, h, frameSeed,
-                     frame ? nullptr : result());
+void EffectBands::RunRows(const ChainPlan& plan, int w, int h, int blockRows,
+                          const media::PictureRowReader& read,
+                          const media::PictureBlockWriter& write, uint64_t frameSeed) {
+    if (w <= 0 || h <= 0) return;
+    blockRows = std::clamp(blockRows, 1, 4);
+    SizeScratch(w);
+    for (std::vector<uint8_t>& rows : frameRows_) rows.resize(size_t{5} * 4 * w);
+    const RowReader readRow = [&](int sy, uint8_t* out, int lane) {
+        const uint8_t* source = read(sy, FrameRow(lane, 0));
+        uint8_t* target = plan.first.mirror ? Scratch(lane, 2) : out;
+        plan.first.before.ApplyFromFrame(source, target, w);
+        if (plan.first.mirror) effects::MirrorRow(target, out, w);
+    };
+    // A lane gathers the rows of a block, which it makes in order (bands and
+    // batches start on whole blocks), and hands them on together.
+    const effects::RowKernels& kernels = effects::Kernels();
+    const RowWriter writeRow = [&](int y, const uint8_t* row, int lane) {
+        const int k = y % blockRows;
+        kernels.writeFrame(row, FrameRow(lane, 1 + k), w);
+        if (k + 1 < blockRows && y + 1 < h) return;
+        const uint8_t* rows[4] = {FrameRow(lane, 1), FrameRow(lane, 2), FrameRow(lane, 3),
+                                  FrameRow(lane, 4)};
+        write(y - k, rows, k + 1);
+    };
+    if (plan.steps.empty()) {
+        RunRowStage(plan, readRow, writeRow, h, blockRows, false, frameSeed, w);
+    } else {
+        RunStream(plan, readRow, writeRow, w, h, frameSeed);
+    }
+}
+
+void EffectBands::RunRowStage(const ChainPlan& plan, const RowReader& readRow,
+                              const RowWriter& writeRow, int h, int align, bool pairs,
+                              uint64_t frameSeed, int w) {
+    RunLanes([&](int lane) {
+        uint8_t* a = Scratch(lane, 0);
+        uint8_t* b = Scratch(lane, 1);
+        if (!plan.flip || !pairs) {
+            const auto [y0, y1] = BandOf(lane, h, align);
+            for (int y = y0; y < y1; ++y) {
+                readRow(plan.flip ? h - 1 - y : y, a, lane);
+                FinishStage(plan.first, a, w, y, frameSeed);
+                writeRow(y, a, lane);
+            }
+            return;
+        }
+        const auto [p0, p1] = BandOf(lane, (h + 1) / 2);
+        for (int top = p0; top < p1; ++top) {
+            const int bottom = h - 1 - top;
+            readRow(bottom, a, lane);
+            if (bottom != top) readRow(top, b, lane);
+            FinishStage(plan.first, a, w, top, frameSeed);
+            writeRow(top, a, lane);
+            if (bottom == top) continue;
+            FinishStage(plan.first, b, w, bottom, frameSeed);
+            writeRow(bottom, b, lane);
+        }
+    });
 }
 
 namespace {
@@ -168,9 +213,8 @@ int RingRows(int needed) {
 // order, so the earliest unfinished task can always go on. Each stage keeps
 // only a ring of recent rows, small enough to stay in the cache while the
 // stages after it read them.
-const WorkBitmap* EffectBands::RunStream(const ChainPlan& plan, const RowReader& readRow,
-                                         uint8_t* frameBits, qsizetype frameStride, int w, int h,
-                                         uint64_t frameSeed, WorkBitmap* result) {
+void EffectBands::RunStream(const ChainPlan& plan, const RowReader& readRow,
+                            const RowWriter& writeRow, int w, int h, uint64_t frameSeed) {
     const int stepCount = static_cast<int>(plan.steps.size());
     const int stages = stepCount + 2;
     struct Stage {
@@ -239,7 +283,7 @@ const WorkBitmap* EffectBands::RunStream(const ChainPlan& plan, const RowReader&
         if (k == 0) {
             slotFree(0, y);
             uint8_t* row = rows[0].rows.Row(y);
-            readRow(plan.flip ? h - 1 - y : y, row, Scratch(lane, 2));
+            readRow(plan.flip ? h - 1 - y : y, row, lane);
             FinishStage(plan.first, row, w, y, frameSeed);
             Publish(cell, w);
             return;
@@ -254,11 +298,7 @@ const WorkBitmap* EffectBands::RunStream(const ChainPlan& plan, const RowReader&
                 RunStage(plan.last, a, w, y, frameSeed);
                 row = a;
             }
-            if (frameBits) {
-                effects::Kernels().writeFrame(row, frameBits + frameStride * y, w);
-            } else {
-                std::memcpy(result->Row(y), row, size_t{3} * w);
-            }
+            writeRow(y, row, lane);
             Publish(cell, w);
             return;
         }
@@ -308,7 +348,6 @@ const WorkBitmap* EffectBands::RunStream(const ChainPlan& plan, const RowReader&
                 makeRow(k, y, lane);
         }
     });
-    return result;
 }
 
 // The waiter count and the progress are both sequentially consistent, so a

@@ -21,6 +21,7 @@
 #include "effects/EffectSteps.h"
 #include "effects/EffectWorkers.h"
 #include "layers/WorkBitmap.h"
+#include "media/PictureRows.h"
 
 struct RowStage {
     bool mirror = false;
@@ -74,23 +75,43 @@ class EffectBands {
     // next run.
     const WorkBitmap* Run(const ChainPlan& plan, const QImage* sourceFrame,
                           const WorkBitmap* sourceBitmap, uint64_t frameSeed, QImage* frame);
+    // Runs `plan` on a `w` x `h` picture streamed as rows: each source row
+    // is read once through `read` and each result row handed to `write`
+    // once, in blocks of `blockRows` (1, 2 or 4) that one lane makes in
+    // order. The result is the one Run gives for the same pixels in a frame;
+    // `write` must not change what `read` gives (a flipped picture reads
+    // rows that were written long before).
+    void RunRows(const ChainPlan& plan, int w, int h, int blockRows,
+                 const media::PictureRowReader& read, const media::PictureBlockWriter& write,
+                 uint64_t frameSeed);
 
   private:
     // Source row sy, through the first stage's colour steps before its
-    // noise and mirrored when the plan says so, into `out` (`spare` a row of
-    // scratch).
-    using RowReader = std::function<void(int sy, uint8_t* out, uint8_t* spare)>;
+    // noise and mirrored when the plan says so, into `out`, on `lane`.
+    using RowReader = std::function<void(int sy, uint8_t* out, int lane)>;
+    // Result row y (24 bits) to where it goes, on `lane`.
+    using RowWriter = std::function<void(int y, const uint8_t* row, int lane)>;
     struct PlaneRowsRing {
         effects::PlaneRows rows;
         int ring;  // rows in the ring; 0 when it holds the whole plane
     };
 
-    const WorkBitmap* RunStream(const ChainPlan& plan, const RowReader& readRow, uint8_t* frameBits,
-                                qsizetype frameStride, int w, int h, uint64_t frameSeed,
-                                WorkBitmap* result);
+    // The neighbourhood steps' stream over the rows.
+    void RunStream(const ChainPlan& plan, const RowReader& readRow, const RowWriter& writeRow,
+                   int w, int h, uint64_t frameSeed);
+    // The plan without neighbourhood steps: each row read, finished and
+    // written. With `pairs`, a flipped plan takes rows in pairs (a row and
+    // its mirror image), so a lane writes only rows it has read itself.
+    void RunRowStage(const ChainPlan& plan, const RowReader& readRow, const RowWriter& writeRow,
+                     int h, int align, bool pairs, uint64_t frameSeed, int w);
     void RunLanes(const std::function<void(int lane)>& job);
-    // Rows [first, end) of band `lane` out of `count` rows.
-    std::pair<int, int> BandOf(int lane, int count) const;
+    // Rows [first, end) of band `lane` out of `count` rows, each band but the
+    // last a multiple of `align` rows.
+    std::pair<int, int> BandOf(int lane, int count, int align = 1) const;
+    // Rows of 32-bit pixels of the picture's width: the first stage's source
+    // row (slot 0) and a block of result rows (slots 1 to 4) of each lane.
+    uint8_t* FrameRow(int lane, int slot);
+    void SizeScratch(int w);
     uint8_t* Scratch(int lane, int which);
     void WaitFor(int cell, int columns);
     void Publish(int cell, int columns);
@@ -99,9 +120,10 @@ class EffectBands {
     std::unique_ptr<ChainPlan> plan_;
     EffectSettings planSettings_;
     std::unique_ptr<EffectWorkers> workers_;
-    WorkBitmap result_;                          // the preview's picture
-    std::vector<std::vector<uint8_t>> rings_;    // each stage's recent rows
-    std::vector<std::vector<uint8_t>> scratch_;  // three rows per lane
+    WorkBitmap result_;                            // the preview's picture
+    std::vector<std::vector<uint8_t>> rings_;      // each stage's recent rows
+    std::vector<std::vector<uint8_t>> scratch_;    // three 24-bit rows per lane
+    std::vector<std::vector<uint8_t>> frameRows_;  // five 32-bit rows per lane
     // How many pixels of each stage's rows are done (stage k's row y in
     // cell k * height + y), and how many lanes wait for one.
     std::unique_ptr<std::atomic<int>[]> progress_;

@@ -19,3 +19,5 @@ enum class FramePassPath {
 // effects. The frame keeps its size; only its pixels change.
 void RunFramePass(QImage& frame, int64_t time, WatermarkLayers& layers, EffectContext& effects,
                   FramePassPath path);
+// Its first half: the layers alone.
+void DrawLayers(QImage& frame, int64_t time, WatermarkLayers& layers);

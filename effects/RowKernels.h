@@ -1,8 +1,9 @@
 #pragma once
 // The chain's innermost loops over a row's bytes, in sets with the same
 // results to the bit: a portable one, one for processors with AVX2 and one
-// that adds AVX-512 VBMI's table lookups, chosen once at run time (the program is built for any
-// x86-64, and for other processors with the portable set alone).
+// that adds AVX-512 VBMI's table lookups and 64-byte blur steps, chosen once
+// at run time (the program is built for any x86-64, and for other
+// processors with the portable set alone).
 
 #include <cstdint>
 
@@ -29,7 +30,8 @@ struct RowKernels {
 const RowKernels& PortableKernels();
 // Null when the processor has no AVX2.
 const RowKernels* Avx2Kernels();
-// The AVX2 set with the table lookups of AVX-512 VBMI; null without it.
+// The AVX2 set with the table lookups of AVX-512 VBMI and the blur in
+// AVX-512 BW; null without them.
 const RowKernels* VbmiKernels();
 // The fastest set this processor runs.
 const RowKernels& Kernels();

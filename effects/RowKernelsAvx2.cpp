@@ -177,8 +177,29 @@ TESSALY_VBMI void MapBytesVbmi(const uint8_t* in, uint8_t* out, int count, const
     }
 }
 
+// The blur of Blur, 64 bytes a step.
+TESSALY_VBMI void Blur512(uint8_t* o, const uint8_t* up, const uint8_t* down, int d, int from,
+                          int to) {
+    const __m512i one = _mm512_set1_epi8(1);
+    int i = from;
+    for (; i + 64 <= to; i += 64) {
+        const __m512i a = _mm512_loadu_si512(up + i - d);
+        const __m512i b = _mm512_loadu_si512(up + i + d);
+        const __m512i c = _mm512_loadu_si512(down + i - d);
+        const __m512i e = _mm512_loadu_si512(down + i + d);
+        const __m512i x1 = _mm512_xor_si512(a, b), x2 = _mm512_xor_si512(c, e);
+        const __m512i h1 = _mm512_sub_epi8(_mm512_avg_epu8(a, b), _mm512_and_si512(x1, one));
+        const __m512i h2 = _mm512_sub_epi8(_mm512_avg_epu8(c, e), _mm512_and_si512(x2, one));
+        // ~(x1 & x2) & (h1 ^ h2) in one ternary-logic step (0x06: not A, and B xor C).
+        const __m512i roundedUp = _mm512_and_si512(
+            _mm512_ternarylogic_epi32(_mm512_and_si512(x1, x2), h1, h2, 0x06), one);
+        _mm512_storeu_si512(o + i, _mm512_sub_epi8(_mm512_avg_epu8(h1, h2), roundedUp));
+    }
+    Blur(o, up, down, d, i, to);
+}
+
 constexpr RowKernels kAvx2{ReadFrame, WriteFrame, MapBytes, Saturate, Blur};
-constexpr RowKernels kVbmi{ReadFrame, WriteFrame, MapBytesVbmi, Saturate, Blur};
+constexpr RowKernels kVbmi{ReadFrame, WriteFrame, MapBytesVbmi, Saturate, Blur512};
 
 }  // namespace
 

@@ -76,7 +76,8 @@ void DrawUntilEnd(DecodedQueue& decoded, DecodedQueue& drawn, const TaskHook& ho
     while (true) {
         control.WaitWhilePaused();
         if (control.stop.load()) return;
-        const bool forWritable = region.ExpectsPartialWrite();
+        // A picture the effects run over as rows goes into a new one anyway.
+        const bool forWritable = !hook.split.effects && region.ExpectsPartialWrite();
         const size_t wanted = forWritable && waiting.Pictures() < kWaitingPictures
                                   ? std::max(ahead, kWaitingPictures - waiting.Pictures())
                                   : ahead;
@@ -107,7 +108,12 @@ void DrawUntilEnd(DecodedQueue& decoded, DecodedQueue& drawn, const TaskHook& ho
         }
         if (item.kind == DecodedItem::Video) {
             if (item.frame) {
-                if (!region.Apply(item.frame.get(), item.time, hook.draw, hook.changedAreas)) {
+                const bool ok =
+                    hook.split.effects
+                        ? region.Apply(item.frame.get(), item.time, hook.split.layers,
+                                       hook.split.layerAreas, hook.split.effects)
+                        : region.Apply(item.frame.get(), item.time, hook.draw, hook.changedAreas);
+                if (!ok) {
                     DecodedItem failed;
                     failed.error = QStringLiteral("Cannot convert the picture for drawing");
                     drawn.PushWhenRoom(std::move(failed), serial);

@@ -65,6 +65,7 @@ struct TaskResult {
 struct TaskHook {
     VideoInputHook draw;
     HookChangedAreas changedAreas;
+    SplitFramePass split;  // for pictures kept in YUV, when set
 };
 
 // How a task's threads run: their priority (see Encoder::SetPriority), and

@@ -109,10 +109,11 @@ TaskResult RunTask(const TInputOptions& input, const TOutputOptions& output, con
     if (!error.isEmpty()) return {error, {}};
     if (callbacks.outputCreated) callbacks.outputCreated(mux.FilePath());
 
-    // Pictures stay in YUV when nothing is drawn or the hook tells what it
-    // changed; upright turns need the whole picture in RGB.
+    // Pictures stay in YUV when nothing is drawn, the hook tells what it
+    // changed or its effects run over rows; upright turns need the whole
+    // picture in RGB.
     const bool drawing = output.VideoInputHook && hook.draw;
-    const bool partsKnown = !drawing || hook.changedAreas;
+    const bool partsKnown = !drawing || hook.changedAreas || hook.split.effects;
     DecodedQueue decoded(drawing ? kDecodedBeforeDrawing : kDecodedAhead);
     DecodedQueue drawn(kDrawnAhead);
     PicturePool pool;

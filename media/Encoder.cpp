@@ -21,6 +21,7 @@ struct Task {
     TOutputOptions output;
     VideoInputHook hook;
     HookChangedAreas changedAreas;
+    SplitFramePass split;
     encoding::InputFacts facts;
     bool planned = false;
 };
@@ -104,7 +105,7 @@ int Encoder::AddTask(const TInputOptions& input) {
 }
 
 bool Encoder::SetTaskOutput(int index, const TOutputOptions& output, VideoInputHook hook,
-                            HookChangedAreas changedAreas) {
+                            HookChangedAreas changedAreas, SplitFramePass split) {
     if (index < 0 || index >= static_cast<int>(d_->tasks.size())) {
         d_->lastError = QStringLiteral("No task %1").arg(index);
         return false;
@@ -124,6 +125,7 @@ bool Encoder::SetTaskOutput(int index, const TOutputOptions& output, VideoInputH
     task.output = planned;
     task.hook = std::move(hook);
     task.changedAreas = std::move(changedAreas);
+    task.split = std::move(split);
     task.planned = true;
     return true;
 }
@@ -194,9 +196,9 @@ bool Encoder::Start() {
                         std::lock_guard lock(d_->createdMutex);
                         d_->created[index] = path;
                     };
-                    const encoding::TaskResult result =
-                        encoding::RunTask(task.input, task.output, {task.hook, task.changedAreas},
-                                          task.facts, *control, callbacks, threads);
+                    const encoding::TaskResult result = encoding::RunTask(
+                        task.input, task.output, {task.hook, task.changedAreas, task.split},
+                        task.facts, *control, callbacks, threads);
                     // stopped: not reported
                     if (control->stop.load() && result.error.isEmpty()) break;
                     end.finished = result.error.isEmpty();

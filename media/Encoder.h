@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "media/EncodeOptions.h"
+#include "media/PictureRows.h"
 
 // Draws the watermark into one decoded frame: `frame` is
 // QImage::Format_RGB32 at the source's upright size, `time` its
@@ -36,6 +37,17 @@ using VideoInputHook = std::function<void(QImage& frame, int64_t time)>;
 // those parts of a decoded picture through RGB and leaves the rest as
 // decoded.
 using HookChangedAreas = std::function<std::optional<std::vector<QRect>>()>;
+
+// The same pass in two halves, for decoded pictures kept in planar YUV:
+// `layers` draws the watermark alone (with `layerAreas`, the parts it
+// changed), then `effects` runs the whole-picture effects over the
+// picture's rows, so the picture never goes to RGB whole. Empty (no
+// `effects`) when the pass has no effects or needs the whole RGB frame.
+struct SplitFramePass {
+    VideoInputHook layers;
+    HookChangedAreas layerAreas;
+    media::PictureRowPass effects;
+};
 
 // Keeps what the process holds resident close to what it uses: the heap
 // arenas capped at two (decoding, drawing and encoding threads each free
@@ -91,7 +103,7 @@ class Encoder : public QObject {
     // rule when the settings carry a NameBase, else under OutputFileName,
     // which must not exist then.
     bool SetTaskOutput(int task, const TOutputOptions& output, VideoInputHook hook,
-                       HookChangedAreas changedAreas = {});
+                       HookChangedAreas changedAreas = {}, SplitFramePass split = {});
     // Removes the most recently added task (after SetTaskOutput failed).
     void RemoveLastTask();
     QString LastError() const;

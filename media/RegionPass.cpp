@@ -1,6 +1,7 @@
 #include "media/RegionPass.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "media/FrameConvert.h"
 #include "media/RgbToYuv.h"
@@ -51,20 +52,19 @@ RegionPass::~RegionPass() {
     av_buffer_pool_uninit(&pool_);
 }
 
-bool RegionPass::MakeWritable(AVFrame* f, bool keepPixels) {
-    if (av_frame_is_writable(f)) return true;
+AVFrame* RegionPass::NewPicture(const AVFrame* f) {
     const auto format = static_cast<AVPixelFormat>(f->format);
     constexpr int kAlign = 64;
     const int size = av_image_get_buffer_size(format, f->width, f->height, kAlign);
-    if (size <= 0) return false;
+    if (size <= 0) return nullptr;
     if (!pool_ || poolSize_ != size) {
         av_buffer_pool_uninit(&pool_);
         pool_ = av_buffer_pool_init(static_cast<size_t>(size), nullptr);
         poolSize_ = size;
-        if (!pool_) return false;
+        if (!pool_) return nullptr;
     }
     AVFrame* copy = av_frame_alloc();
-    if (!copy) return false;
+    if (!copy) return nullptr;
     copy->buf[0] = av_buffer_pool_get(pool_);
     bool ok = copy->buf[0] && av_image_fill_arrays(copy->data, copy->linesize, copy->buf[0]->data,
                                                    format, f->width, f->height, kAlign) >= 0;
@@ -72,14 +72,64 @@ bool RegionPass::MakeWritable(AVFrame* f, bool keepPixels) {
         copy->format = f->format;
         copy->width = f->width;
         copy->height = f->height;
-        ok = (!keepPixels || av_frame_copy(copy, f) >= 0) && av_frame_copy_props(copy, f) >= 0;
+        ok = av_frame_copy_props(copy, f) >= 0;
     }
+    if (!ok) av_frame_free(&copy);
+    return copy;
+}
+
+bool RegionPass::MakeWritable(AVFrame* f, bool keepPixels) {
+    if (av_frame_is_writable(f)) return true;
+    AVFrame* copy = NewPicture(f);
+    if (!copy) return false;
+    const bool ok = !keepPixels || av_frame_copy(copy, f) >= 0;
     if (ok) {
         av_frame_unref(f);
         av_frame_move_ref(f, copy);
     }
     av_frame_free(&copy);
     return ok;
+}
+
+bool RegionPass::StreamRows(AVFrame* f, const std::vector<QRect>& parts,
+                            const PictureRowPass& rows) {
+    // Always a new picture: the pass reads rows of the old one after it has
+    // written others (a flip), and the decoder may still hold the old one.
+    AVFrame* target = NewPicture(f);
+    if (!target) return false;
+    bool fullRangeFormat = false;
+    WithoutFullRange(static_cast<AVPixelFormat>(f->format), &fullRangeFormat);
+    const bool fullRange = f->color_range == AVCOL_RANGE_JPEG || fullRangeFormat;
+    const YuvRowReader reader(f, f->colorspace, fullRange);
+    const YuvBlockWriter writer(target, f->colorspace, fullRange);
+    if (!reader.Valid() || !writer.Valid()) {
+        av_frame_free(&target);
+        return false;
+    }
+    const int w = f->width;
+    const QImage& drawn = rgb_;
+    const PictureRowReader read = [&](int y, uint8_t* scratch) -> const uint8_t* {
+        const uint8_t* drawnRow = drawn.constScanLine(y);
+        bool converted = false;
+        for (const QRect& r : parts) {
+            if (y < r.top() || y > r.bottom()) continue;
+            if (r.left() == 0 && r.width() == w) return drawnRow;
+            if (!converted) reader.Read(y, 0, w, scratch);
+            converted = true;
+            std::memcpy(scratch + 4 * r.left(), drawnRow + 4 * r.left(),
+                        static_cast<size_t>(r.width()) * 4);
+        }
+        if (!converted) reader.Read(y, 0, w, scratch);
+        return scratch;
+    };
+    const PictureBlockWriter write = [&](int y, const uint8_t* const* block, int count) {
+        writer.Write(y, 0, w, block, count);
+    };
+    rows(w, f->height, writer.BlockRows(), read, write);
+    av_frame_unref(f);
+    av_frame_move_ref(f, target);
+    av_frame_free(&target);
+    return true;
 }
 
 bool RegionPass::Supports(int pixelFormat) {
@@ -113,7 +163,7 @@ bool RegionPass::FromRgb(AVFrame* f, const QRect& r) {
 }
 
 bool RegionPass::Apply(AVFrame* f, int64_t time, const VideoInputHook& hook,
-                       const HookChangedAreas& areas) {
+                       const HookChangedAreas& areas, const PictureRowPass& rows) {
     const QRect whole(0, 0, f->width, f->height);
     if (rgb_.size() != whole.size()) {
         rgb_ = NewRgbFrame(whole.width(), whole.height());
@@ -158,7 +208,9 @@ bool RegionPass::Apply(AVFrame* f, int64_t time, const VideoInputHook& hook,
     }
     predicted_ = Merged(std::move(predicted_));
     lastBack_ = back;
-    if (!back.empty()) {
+    if (rows) {
+        if (!StreamRows(f, back, rows)) return false;
+    } else if (!back.empty()) {
         // A picture converted back whole needs a buffer, not its old pixels.
         const bool wholeBack = back.size() == 1 && back.front() == whole;
         if (!MakeWritable(f, !wholeBack)) return false;

@@ -1,6 +1,7 @@
 // The parts a watermark reports as changed hold every pixel it draws, for
 // each kind of layer and the placements that can be told; the others and
-// any effect report the whole frame.
+// any effect report the whole frame. With effects, the two halves of the
+// pass over a picture kept in YUV give the whole pass's pictures.
 
 #include <gtest/gtest.h>
 
@@ -8,9 +9,19 @@
 #include <QImage>
 #include <QPainter>
 
+#include <cstring>
+#include <memory>
+#include <random>
+
 #include "conversion/WatermarkPass.h"
 #include "conversion/WatermarkTemplate.h"
 #include "effects/OldFilm.h"
+#include "media/RegionPass.h"
+
+extern "C" {
+#include <libavutil/frame.h>
+#include <libavutil/pixdesc.h>
+}
 
 namespace {
 
@@ -160,4 +171,124 @@ TEST(WatermarkPass, WholeFrameWhenItCannotTell) {
     QImage frame = Pattern();
     hook.draw(frame, 0);
     EXPECT_NE(frame, Pattern());
+}
+
+namespace {
+
+struct FrameDeleter {
+    void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
+
+// A decoded picture of noise.
+FramePtr NoisePicture(AVPixelFormat format, int w, int h, uint32_t seed) {
+    FramePtr f(av_frame_alloc());
+    f->format = format;
+    f->width = w;
+    f->height = h;
+    f->colorspace = AVCOL_SPC_BT709;
+    f->color_range = AVCOL_RANGE_MPEG;
+    if (av_frame_get_buffer(f.get(), 0) < 0) return nullptr;
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> level(0, 255);
+    for (int p = 0; p < 3; ++p) {
+        const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(format);
+        const int pw = p ? AV_CEIL_RSHIFT(w, d->log2_chroma_w) : w;
+        const int ph = p ? AV_CEIL_RSHIFT(h, d->log2_chroma_h) : h;
+        for (int y = 0; y < ph; ++y)
+            for (int x = 0; x < pw; ++x)
+                f->data[p][y * f->linesize[p] + x] = static_cast<uint8_t>(level(random));
+    }
+    return f;
+}
+
+FramePtr Ref(const AVFrame* f) {
+    FramePtr copy(av_frame_alloc());
+    av_frame_ref(copy.get(), f);
+    return copy;
+}
+
+// The first plane where two pictures differ, or -1.
+int DifferingPlane(const AVFrame* a, const AVFrame* b) {
+    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(a->format));
+    for (int p = 0; p < 3; ++p) {
+        const int pw = p ? AV_CEIL_RSHIFT(a->width, d->log2_chroma_w) : a->width;
+        const int ph = p ? AV_CEIL_RSHIFT(a->height, d->log2_chroma_h) : a->height;
+        for (int y = 0; y < ph; ++y)
+            if (std::memcmp(a->data[p] + y * a->linesize[p], b->data[p] + y * b->linesize[p],
+                            static_cast<size_t>(pw)) != 0)
+                return p;
+    }
+    return -1;
+}
+
+}  // namespace
+
+// With effects on, a conversion draws the layers on their parts and runs the
+// effects over the picture's rows: the pictures are those of the whole pass
+// (to RGB whole, layers, effects, back), and the decoder's picture is never
+// written.
+TEST(WatermarkPass, EffectsOverRowsGiveTheWholePassPictures) {
+    OldFilm film;
+    const char* layerSets[] = {
+        "",
+        R"({"kind": "text", "Lines": ["Rows"], "state": {"PosX": 0.2, "PosY": 0.3,
+            "FontSize": 30, "ShadowEnabled": 1, "ShadowDistance": 3}},
+           {"kind": "shape", "ShapeKind": 2, "state": {"Points": [[7, 40], [61, 77]],
+            "Filled": 1, "Opacity": 200}})",
+        // Tiles reach anywhere: the whole picture is drawn in RGB.
+        R"({"kind": "text", "Lines": ["tile"], "state": {"TileMode": 1, "FontSize": 12}})",
+    };
+    const char* effectSets[] = {
+        R"("Brightness": 30, "Contrast": 40, "Saturation": 60, "Blur": 2)",
+        R"("MirrorOn": 1, "FlipOn": 1, "Noise": 40, "Sharpen": 3)",
+        R"("FlipOn": 1, "Brightness": -20)",
+        R"("Mosaic": 7, "Emboss": 1, "Noise": 10, "Saturation": -100)",
+    };
+    struct Picture {
+        AVPixelFormat format;
+        int w, h;
+    };
+    const Picture pictures[] = {{AV_PIX_FMT_YUV420P, 161, 91},
+                                {AV_PIX_FMT_YUV422P, 120, 64},
+                                {AV_PIX_FMT_YUV444P, 97, 61},
+                                {AV_PIX_FMT_YUVJ420P, 96, 54},
+                                {AV_PIX_FMT_YUV410P, 70, 37}};
+    for (const char* layers : layerSets) {
+        for (const char* effects : effectSets) {
+            for (const Picture& picture : pictures) {
+                SCOPED_TRACE(std::string(layers) + " | " + effects + " | " +
+                             av_get_pix_fmt_name(picture.format));
+                LoadedTemplate t = Load(layers, effects);
+                // Two copies of the watermark, each with its own noise.
+                const WatermarkHook whole = MakeWatermarkPass(t.layers, t.effects, film);
+                const WatermarkHook split = MakeWatermarkPass(t.layers, t.effects, film);
+                ASSERT_TRUE(split.split.effects);
+                media::RegionPass wholePass, splitPass;
+                for (int n = 0; n < 3; ++n) {
+                    FramePtr a = NoisePicture(picture.format, picture.w, picture.h, 11 + n);
+                    FramePtr b = Ref(a.get());
+                    FramePtr decoded = Ref(a.get());
+                    FramePtr original = NoisePicture(picture.format, picture.w, picture.h, 11 + n);
+                    const int64_t time = n * 40000;
+                    ASSERT_TRUE(wholePass.Apply(a.get(), time, whole.draw, whole.changedAreas));
+                    ASSERT_TRUE(splitPass.Apply(b.get(), time, split.split.layers,
+                                                split.split.layerAreas, split.split.effects));
+                    EXPECT_EQ(DifferingPlane(a.get(), b.get()), -1) << "picture " << n;
+                    EXPECT_EQ(DifferingPlane(decoded.get(), original.get()), -1) << "picture " << n;
+                }
+            }
+        }
+    }
+}
+
+// Effects that need the whole frame, and no effects, keep the single pass.
+TEST(WatermarkPass, NoRowPassWithoutEffectsOrWithOldFilm) {
+    OldFilm film;
+    const char* layer =
+        R"({"kind": "shape", "ShapeKind": 2, "state": {"Points": [[1, 1], [9, 9]]}})";
+    for (const char* effects : {"", R"("OldFilm": 3, "Blur": 1)"}) {
+        LoadedTemplate t = Load(layer, effects);
+        EXPECT_FALSE(MakeWatermarkPass(t.layers, t.effects, film).split.effects) << effects;
+    }
 }

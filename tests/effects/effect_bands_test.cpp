@@ -1,15 +1,20 @@
 // The effect chain on row bands: the same bytes whatever the number of
-// bands, and the same bytes as the chain made before it ran on bands.
+// bands, and the same bytes as the chain made before it ran on bands, also
+// on a picture streamed as rows.
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <utility>
 #include <vector>
 
 #include "effects/ApplyEffects.h"
+#include "effects/EffectBands.h"
 #include "effects/EffectSteps.h"
 
 namespace {
@@ -264,6 +269,56 @@ TEST(EffectBands, OtherFrameFormatsGetTheSamePicture) {
         ApplyEffects(frame, true, context);
         EXPECT_EQ(frame.format(), QImage::Format_RGB888);
         EXPECT_EQ(Checksum(frame.convertToFormat(QImage::Format_RGB32)), c.sums[3]) << c.name;
+    }
+}
+
+// A picture streamed as rows gets the frame's bytes: every row read once and
+// written once, in whole blocks, whatever the bands and block size.
+TEST(EffectBands, RowsGiveTheFramesBytes) {
+    for (int bands : {1, 2, 3, 7}) {
+        EffectBands effectBands(bands);
+        for (const Case& c : kCases) {
+            if (c.settings.OldFilm > 0) continue;  // its picture needs the whole frame
+            const ChainPlan& plan = effectBands.Plan(c.settings);
+            for (int i = 0; i < kSizeCount; ++i) {
+                const Size size = kSizes[i];
+                if (size.w * size.h > 100000 && bands > 2) continue;
+                for (int blockRows : {1, 2, 4}) {
+                    const QImage source = HashedFrame(size.w, size.h);
+                    QImage result(size.w, size.h, QImage::Format_RGB32);
+                    result.fill(0);
+                    std::vector<std::atomic<int>> reads(size.h), writes(size.h);
+                    std::atomic<bool> blocksWhole{true};
+                    const media::PictureRowReader read = [&](int y, uint8_t* scratch) {
+                        ++reads[y];
+                        // Every other row from the scratch row, as a decoded picture gives it.
+                        if (y % 2) return source.constScanLine(y);
+                        std::memcpy(scratch, source.constScanLine(y), size_t{4} * size.w);
+                        return static_cast<const uint8_t*>(scratch);
+                    };
+                    const media::PictureBlockWriter write = [&](int y, const uint8_t* const* rows,
+                                                                int count) {
+                        if (y % blockRows || count != std::min(blockRows, size.h - y))
+                            blocksWhole = false;
+                        for (int k = 0; k < count; ++k) {
+                            ++writes[y + k];
+                            std::memcpy(result.scanLine(y + k), rows[k], size_t{4} * size.w);
+                        }
+                    };
+                    NoiseSource noise;
+                    effectBands.RunRows(plan, size.w, size.h, blockRows, read, write,
+                                        FrameSeed(plan, noise));
+                    EXPECT_EQ(Checksum(result), c.sums[i])
+                        << c.name << " at " << size.w << "x" << size.h << " on " << bands
+                        << " bands, blocks of " << blockRows;
+                    EXPECT_TRUE(blocksWhole);
+                    for (int y = 0; y < size.h; ++y) {
+                        ASSERT_EQ(reads[y], 1) << c.name << " row " << y;
+                        ASSERT_EQ(writes[y], 1) << c.name << " row " << y;
+                    }
+                }
+            }
+        }
     }
 }
 

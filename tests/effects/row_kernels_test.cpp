@@ -112,10 +112,11 @@ TEST(RowKernels, BlurIsTheMeanOfFourRoundedDown) {
         for (int d : {3, 30}) {
             for (int to : {0, 1, 31, 32, 33, 100, 768}) {
                 const int from = to / 3;
-                // Extremes first, where a byte-wise mean would carry.
+                // Extremes first (over the first steps of the widest
+                // vectors), where a byte-wise mean would carry.
                 std::vector<uint8_t> up = RandomBytes(to + 2 * d, to + 1);
                 std::vector<uint8_t> down = RandomBytes(to + 2 * d, to + 2);
-                for (int i = 0; i < std::min(to + 2 * d, 64); ++i) {
+                for (int i = 0; i < std::min(to + 2 * d, from + 2 * d + 128); ++i) {
                     up[i] = i % 3 ? 255 : 0;
                     down[i] = i % 2 ? 255 : 1;
                 }
