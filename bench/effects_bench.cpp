@@ -2,12 +2,20 @@
 // the conversion comparison together, as the frame pass runs it: frame in,
 // working copy, chain, copy back. Wall time, with the CPU time of the whole
 // process (the bands run on one thread per core); the _1band runs keep the
-// chain on the calling thread.
+// chain on the calling thread. The _picture runs start from a decoded 4:2:0
+// picture and end in one, as a conversion does: through a whole RGB copy,
+// or over the picture's rows.
 #include <benchmark/benchmark.h>
 
 #include <QImage>
 
 #include "effects/ApplyEffects.h"
+#include "media/RgbToYuv.h"
+#include "media/YuvToRgb.h"
+
+extern "C" {
+#include <libavutil/frame.h>
+}
 
 namespace {
 
@@ -84,8 +92,72 @@ void BM_FourEffects_2bands(benchmark::State& state) {
     RunFilter(state, FourEffects(), 2);
 }
 
+// A 4:2:0 picture of the textured frame's colours.
+AVFrame* TexturedPicture() {
+    AVFrame* f = av_frame_alloc();
+    f->format = AV_PIX_FMT_YUV420P;
+    f->width = kWidth;
+    f->height = kHeight;
+    if (av_frame_get_buffer(f, 0) < 0) return f;
+    media::RgbToYuv(TexturedFrame(), QRect(0, 0, kWidth, kHeight), f, AVCOL_SPC_BT709, false);
+    return f;
+}
+
+void BM_FourEffects_picture_whole(benchmark::State& state) {
+    const EffectSettings settings = FourEffects();
+    EffectContext context;
+    context.settings = &settings;
+    context.bandCount = 1;
+    AVFrame* source = TexturedPicture();
+    AVFrame* target = TexturedPicture();
+    QImage rgb(kWidth, kHeight, QImage::Format_RGB32);
+    const QRect whole(0, 0, kWidth, kHeight);
+    for (auto _ : state) {
+        media::YuvToRgb(source, whole, rgb, AVCOL_SPC_BT709, false);
+        ApplyEffects(rgb, true, context);
+        media::RgbToYuv(rgb, whole, target, AVCOL_SPC_BT709, false);
+        benchmark::ClobberMemory();
+    }
+    av_frame_free(&source);
+    av_frame_free(&target);
+    state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+}
+
+void BM_FourEffects_picture_rows(benchmark::State& state) {
+    const EffectSettings settings = FourEffects();
+    EffectContext context;
+    context.settings = &settings;
+    context.bandCount = 1;
+    AVFrame* source = TexturedPicture();
+    AVFrame* target = TexturedPicture();
+    const media::YuvRowReader reader(source, AVCOL_SPC_BT709, false);
+    const media::YuvBlockWriter writer(target, AVCOL_SPC_BT709, false);
+    const media::PictureRowReader read = [&](int y, uint8_t* scratch) {
+        reader.Read(y, 0, kWidth, scratch);
+        return static_cast<const uint8_t*>(scratch);
+    };
+    const media::PictureBlockWriter write = [&](int y, const uint8_t* const* rows, int count) {
+        writer.Write(y, 0, kWidth, rows, count);
+    };
+    for (auto _ : state) {
+        ApplyEffectsToRows(kWidth, kHeight, writer.BlockRows(), read, write, context);
+        benchmark::ClobberMemory();
+    }
+    av_frame_free(&source);
+    av_frame_free(&target);
+    state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+}
+
 }  // namespace
 
+BENCHMARK(BM_FourEffects_picture_whole)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+BENCHMARK(BM_FourEffects_picture_rows)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 BENCHMARK(BM_NoEffects)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 BENCHMARK(BM_BrightnessContrastSaturation)
     ->Unit(benchmark::kMillisecond)
